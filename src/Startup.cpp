@@ -1,0 +1,1 @@
+// The start-up sequence lives here.

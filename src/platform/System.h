@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// Free bytes of the volume holding the folder. Windows: the total free bytes that
+/// GetDiskFreeSpaceExW reports (0 when it fails). Elsewhere: statvfs blocks free for
+/// unprivileged users times the fragment size; a failure throws platform::Error.
+std::uint64_t free_bytes(const std::string& folder);
+
+/// The current user's login name (GetUserNameW); throws platform::Error when it cannot be read.
+std::string login_name();
+
+/// The platform's full-path normalisation (GetFullPathNameW), no link followed.
+std::string full_path(const std::string& path);
+
+/// An environment variable, or nothing when it is unset.
+std::optional<std::string> environment(const std::string& name);
+
+/// The running executable's full path, in Windows form.
+std::string executable_path();
+
+/// The text of a system error code (GetLastError / errno).
+std::string error_text(int code);
+
+} // namespace platform

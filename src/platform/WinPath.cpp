@@ -1,0 +1,130 @@
+#include "platform/WinPath.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace winpath {
+namespace {
+
+bool is_sep(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+bool is_bare_drive(const std::string& s)
+{
+    return s.size() == 2 && s[1] == ':';
+}
+
+} // namespace
+
+std::string join(const std::string& first, const std::string& second)
+{
+    if (first.empty() || is_bare_drive(first) || is_sep(first.back())) {
+        return first + second;
+    }
+    return first + '\\' + second;
+}
+
+std::pair<std::string, std::string> split_drive(const std::string& path)
+{
+    if (path.size() >= 2) {
+        const std::string p = to_backslashes(path);
+        if (p.compare(0, 2, "\\\\") == 0 && (p.size() < 3 || p[2] != '\\')) {
+            const auto server_end = p.find('\\', 2);
+            if (server_end == std::string::npos) {
+                return {"", path};
+            }
+            auto share_end = p.find('\\', server_end + 1);
+            if (share_end == server_end + 1) {
+                return {"", path}; // empty share name
+            }
+            if (share_end == std::string::npos) {
+                share_end = p.size();
+            }
+            return {path.substr(0, share_end), path.substr(share_end)};
+        }
+        if (p[1] == ':') {
+            return {path.substr(0, 2), path.substr(2)};
+        }
+    }
+    return {"", path};
+}
+
+bool is_absolute(const std::string& path)
+{
+    const std::string rest = split_drive(path).second;
+    return !rest.empty() && is_sep(rest.front());
+}
+
+std::string normalize(const std::string& path)
+{
+    auto [prefix, rest] = split_drive(to_backslashes(path));
+    std::string root;
+    if (!rest.empty() && rest.front() == '\\') {
+        root = "\\";
+    } else if (prefix.empty() && rest.empty()) {
+        return ".";
+    }
+
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= rest.size()) {
+        const auto end = std::min(rest.find('\\', i), rest.size());
+        std::string part = rest.substr(i, end - i);
+        i = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+                continue;
+            }
+            if (!root.empty()) {
+                continue; // ".." at a root stays at the root
+            }
+        }
+        parts.push_back(std::move(part));
+    }
+
+    std::string out = prefix + root;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) {
+            out += '\\';
+        }
+        out += parts[k];
+    }
+    return out.empty() ? "." : out;
+}
+
+std::string folder_of(const std::string& path)
+{
+    auto [drive, rest] = split_drive(path);
+    auto cut = rest.size();
+    while (cut > 0 && !is_sep(rest[cut - 1])) {
+        --cut;
+    }
+    std::string head = rest.substr(0, cut);
+    const bool all_seps = std::all_of(head.begin(), head.end(), is_sep);
+    if (!all_seps) {
+        while (!head.empty() && is_sep(head.back())) {
+            head.pop_back();
+        }
+    }
+    return drive + head;
+}
+
+std::string to_backslashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string to_slashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+} // namespace winpath

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+/// Path text in Windows form: the rules the installer applies to paths on every host.
+namespace winpath {
+
+/// Joins two parts: a "\" goes between them unless the first is empty, is a bare
+/// drive ("C:") or already ends with "\" or "/".
+std::string join(const std::string& first, const std::string& second);
+
+template <typename... Rest>
+std::string join(const std::string& first, const std::string& second, const Rest&... rest)
+{
+    return join(join(first, second), rest...);
+}
+
+/// Separators become "\", runs collapse (a leading "\\" network prefix stays), "." and ".."
+/// are resolved lexically (".." right after a root is dropped), a trailing separator goes
+/// unless it is the root's own. An empty or fully cancelled relative path gives ".".
+std::string normalize(const std::string& path);
+
+/// Splits off the drive part: "C:" or a share prefix "\\server\share".
+std::pair<std::string, std::string> split_drive(const std::string& path);
+
+/// True when what follows the drive part begins with "\" or "/".
+bool is_absolute(const std::string& path);
+
+/// The folder part of a path: everything before the file name, without trailing
+/// separators unless only a drive or share root would remain, which keeps its "\".
+std::string folder_of(const std::string& path);
+
+/// Every "/" turned into "\".
+std::string to_backslashes(std::string path);
+
+/// Every "\" turned into "/".
+std::string to_slashes(std::string path);
+
+} // namespace winpath

@@ -1,0 +1,69 @@
+#include "platform/System.h"
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/HostPath.h"
+#include "platform/WinPath.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::uint64_t free_bytes(const std::string& folder)
+{
+    struct statvfs st {};
+    if (statvfs(host_path(folder).c_str(), &st) != 0) {
+        throw Error(error_text(errno));
+    }
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::string login_name()
+{
+    if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr && *pw->pw_name) {
+        return pw->pw_name;
+    }
+    if (const char* user = std::getenv("USER"); user != nullptr && *user) {
+        return user;
+    }
+    throw Error("the login name of the current user cannot be read");
+}
+
+std::string full_path(const std::string& path)
+{
+    if (winpath::is_absolute(path)) {
+        return winpath::normalize(path);
+    }
+    return winpath::normalize(winpath::join(current_folder(), path));
+}
+
+std::optional<std::string> environment(const std::string& name)
+{
+    if (const char* value = std::getenv(name.c_str())) {
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::string executable_path()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n < 0) {
+        throw Error(error_text(errno));
+    }
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string error_text(int code)
+{
+    return std::strerror(code);
+}
+
+} // namespace platform

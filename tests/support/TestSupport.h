@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+/// A fresh folder under the system's temporary folder, removed with everything in it when the
+/// object goes. path() is in host form.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    /// path() joined with a relative name ("a/b.txt").
+    std::string operator/(const std::string& relative) const;
+
+    /// Writes a file (creating folders above it) and returns its full path.
+    std::string write(const std::string& relative, const std::string& content) const;
+
+private:
+    std::string m_path;
+};
+
+/// Reads a whole file as bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
