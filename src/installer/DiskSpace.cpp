@@ -1,0 +1,1 @@
+// DiskSpace: to be written.

@@ -1,0 +1,1 @@
+// InstallJob: to be written.

@@ -1,0 +1,1 @@
+// OSThread: to be written.
