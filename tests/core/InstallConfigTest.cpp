@@ -25,6 +25,11 @@ struct AppdataCase {
     const char* exe_install_path;
 };
 
+void PrintTo(const AppdataCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Appdata : public testing::TestWithParam<AppdataCase> {};
 
 TEST_P(Appdata, ValueOrFallback)

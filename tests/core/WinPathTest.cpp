@@ -10,6 +10,11 @@ struct Case {
     const char* want;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.in;
+}
+
 std::string row_name(const testing::TestParamInfo<Case>& info)
 {
     return info.param.name;
