@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/Registry.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class OSThread;
+class UninstallConfirmFrameLessWindow;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+/// The installer's page controller: the install form built on itself, the agreement check, the
+/// target folder, the install run with its carousel and the finishing steps that follow the copy.
+class VantoraInstall : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Calls into the system that the finishing steps and the browse button make; tests replace them.
+    struct Seams {
+        /// Folder dialog: parent, caption, start folder; an empty result means cancelled.
+        std::function<QString(QWidget*, const QString&, const QString&)> existing_directory;
+        std::function<bool()> is_admin;
+        std::function<int(const std::string&)> run_and_wait;
+        std::function<std::intptr_t(const std::string&, const std::string&, const std::string&, int)> shell_execute;
+        /// Writes one value of the uninstall entry into the open key.
+        std::function<void(platform::RegKey&, const std::string&, const platform::RegValue&)> write_reg_value;
+        /// Milliseconds between two carousel pictures.
+        int refresh_interval_ms = 3000;
+    };
+
+    /// Agreement-frame look after a refused press: a red 1 px border.
+    static const QString group_error_style;
+    /// Agreement-frame look once the box is checked again: the same border, transparent.
+    static const QString group_style;
+    /// The agreement link as rich text, formed once with the active theme's colour.
+    static const QString& user_agreement();
+
+    /// Builds the whole install form; throws std::runtime_error naming a form object that is missing.
+    explicit VantoraInstall(QWidget* parent = nullptr);
+    ~VantoraInstall() override;
+
+    /// Switches pages for one of the form's page buttons (compared by identity).
+    void set_page(QPushButton* btn);
+    /// Lets the user pick the folder under which "VtClient" is installed.
+    void set_customize_install_path();
+    /// Puts the main logo on the three logo labels.
+    void set_label_icon();
+
+    /// Shows the progress page, starts the carousel and the install; a failure to start is shown on the page.
+    void run_install();
+    /// Hands the payload and target folders to the worker and starts it; throws when the pointer file cannot be read.
+    void start_install();
+    /// The payload folder: the whole text of the pointer file "tmp.txt"; throws std::runtime_error naming the file.
+    QString resource_path() const;
+    /// Runs the finishing steps after the copy and shows the success page.
+    void install_success();
+    /// Starts the picture carousel of the progress page.
+    void set_install_image();
+
+    /// Shortcuts to the launcher on the desktop and in the Start-menu folder; throws on a folder it cannot create.
+    void create_desktop_shortcut(const QString& _exe_path, const QString& _exe_name);
+    /// Start-menu shortcut to the uninstaller and the current user's uninstall entry; prints its own failures.
+    void create_uninstall_shortcut(const QString& _exe_path, const QString& _exe_name, const QString& _uninst_name);
+    /// True when the uninstall entry names an existing uninstaller, which is then kept in uninstall_exe_path.
+    bool is_install_client();
+    /// Registers the client's shell extension, elevated through the shell when not an administrator.
+    void install_shell_ext();
+
+    bool is_update = false;
+    int current_image_index = 0;
+    QString current_tmp_path;
+    QString current_user_set_path;
+    QString uninstall_exe_path;
+    QString exe_link;
+    QTimer refresh_time;
+    QStringList image_list;
+    OSThread* os_work = nullptr;
+    UninstallConfirmFrameLessWindow* uninstall_confirm_window = nullptr;
+    Seams seams;
+
+    QStackedWidget* stackedWidget = nullptr;
+    QWidget* installer_start_page = nullptr;
+    QWidget* installer_custom_page = nullptr;
+    QWidget* installing_page = nullptr;
+    QWidget* installer_success_page = nullptr;
+    QCheckBox* setup_language_china_checkBox = nullptr;
+    QGroupBox* groupBox_14 = nullptr;
+    QLabel* label_5 = nullptr;
+    QPushButton* login_login_pushButton = nullptr;
+    QPushButton* basic_set_verifyButton = nullptr;
+    QPushButton* basic_set_verifyButton_2 = nullptr;
+    QPushButton* basic_set_verifyButton_3 = nullptr;
+    QPushButton* basic_set_verifyButton_4 = nullptr;
+    QPushButton* login_login_pushButton_2 = nullptr;
+    QLineEdit* downloadPath = nullptr;
+    QLabel* downloadPath_2 = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* label = nullptr;
+    QLabel* label_2 = nullptr;
+    QLabel* label_3 = nullptr;
+    QLabel* label_4 = nullptr;
+    QWidget* groupBox = nullptr;
+
+    /// Shown on the progress page when an install cannot go on; hidden otherwise.
+    QLabel* install_failed_label = nullptr;
+    /// Leads back to the start page after a failed install.
+    QPushButton* install_failed_back_button = nullptr;
+
+signals:
+    void windows_close();
+    void exe_path(const QString& path);
+
+private:
+    void update_group_style(int status);
+    void refresh_image();
+    void run_client();
+    void install_failed(const QString& error_text);
+    void back_after_failure();
+    void build_failure_widgets();
+};
