@@ -4,7 +4,8 @@
 
 #include <cctype>
 
-namespace {
+namespace
+{
 
 enum class OptionId { Help, Quiet, Mode, InstallDir };
 
@@ -16,13 +17,13 @@ struct OptionDef {
 
 // The order of definition is also the order of the help.
 const OptionDef k_options[] = {
-    {OptionId::Help, "help", false},
-    {OptionId::Quiet, "quiet", false},
-    {OptionId::Mode, "mode", true},
-    {OptionId::InstallDir, "install_dir", true},
+    { OptionId::Help, "help", false },
+    { OptionId::Quiet, "quiet", false },
+    { OptionId::Mode, "mode", true },
+    { OptionId::InstallDir, "install_dir", true },
 };
 
-const char* const k_mode_choices[] = {"update", "install"};
+const char* const k_mode_choices[] = { "update", "install" };
 
 enum class WordKind { Plain, EndOfOptions, Option, UnknownOption };
 
@@ -142,13 +143,13 @@ std::string CommandLine::usage_line(const std::string& program_name)
 
 std::string CommandLine::help_text(const std::string& program_name)
 {
-    return usage_line(program_name) +
-           "\n"
-           "options:\n"
-           "  -h, --help            show this help message and exit\n"
-           "  --quiet               Quiet mode with no user interaction\n"
-           "  --mode {update,install}\n"
-           "  --install_dir INSTALL_DIR\n";
+    return usage_line(program_name)
+        + "\n"
+          "options:\n"
+          "  -h, --help            show this help message and exit\n"
+          "  --quiet               Quiet mode with no user interaction\n"
+          "  --mode {update,install}\n"
+          "  --install_dir INSTALL_DIR\n";
 }
 
 CommandLine::Result CommandLine::parse(const std::vector<std::string>& argv)

@@ -13,15 +13,16 @@ struct CommandLineArgs {
 
 /// Reads the installer's command line (--quiet, --mode, --install_dir, -h/--help) and turns an
 /// --install_dir value into the client folder. Words it does not know are ignored.
-class CommandLine {
+class CommandLine
+{
 public:
     enum class Outcome { Run, Help, UsageError };
 
     struct Result {
         Outcome outcome = Outcome::Run;
-        CommandLineArgs args;   ///< meaningful only for Outcome::Run
-        std::string output;     ///< the help text (standard output) or usage and error lines (standard error)
-        int exit_code = 0;      ///< what the program ends with when the outcome is not Run
+        CommandLineArgs args; ///< meaningful only for Outcome::Run
+        std::string output; ///< the help text (standard output) or usage and error lines (standard error)
+        int exit_code = 0; ///< what the program ends with when the outcome is not Run
     };
 
     static constexpr int help_exit_code = 0;

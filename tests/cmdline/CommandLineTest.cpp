@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Outcome = CommandLine::Outcome;
 using Words = std::vector<std::string>;
@@ -36,7 +37,9 @@ void PrintTo(const ParseCase& c, std::ostream* os)
     }
 }
 
-class Parse : public testing::TestWithParam<ParseCase> {};
+class Parse : public testing::TestWithParam<ParseCase>
+{
+};
 
 TEST_P(Parse, Outcome)
 {
@@ -53,6 +56,7 @@ TEST_P(Parse, Outcome)
     EXPECT_EQ(r.output, "");
 }
 
+// clang-format off
 const ParseCase k_parse_cases[] = {
     {"NoOptions", {}},
     {"StrayWordsIgnored", {"hello", "C:\\x"}},
@@ -115,13 +119,14 @@ const ParseCase k_parse_cases[] = {
     {"ShortHelpGivenValue", {"-h=x"}, Outcome::UsageError},
     {"FlagValueErrorBeforeHelp", {"--quiet=1", "--help"}, Outcome::UsageError},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Parse, testing::ValuesIn(k_parse_cases),
                          [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineText, HelpListsUsageThenOptionsInOrder)
 {
-    const auto r = parse({"--help"});
+    const auto r = parse({ "--help" });
     ASSERT_EQ(r.outcome, Outcome::Help);
     const std::string& help = r.output;
     EXPECT_EQ(help.rfind("usage: InstallSetup.exe ", 0), 0u) << help;
@@ -141,18 +146,18 @@ TEST(CommandLineText, HelpListsUsageThenOptionsInOrder)
 
 TEST(CommandLineText, ProgramNamedByItsFileName)
 {
-    for (const char* path : {R"(C:\Setup\InstallSetup.exe)", "C:/Setup/InstallSetup.exe", "/opt/setup/InstallSetup",
-                             "InstallSetup.exe"}) {
+    for (const char* path : { R"(C:\Setup\InstallSetup.exe)", "C:/Setup/InstallSetup.exe", "/opt/setup/InstallSetup",
+                              "InstallSetup.exe" }) {
         const auto name = CommandLine::program_name(path);
         EXPECT_TRUE(name == "InstallSetup.exe" || name == "InstallSetup") << path << " -> " << name;
-        const auto r = CommandLine::parse({path, "--mode", "bad"});
+        const auto r = CommandLine::parse({ path, "--mode", "bad" });
         EXPECT_EQ(r.output.rfind("usage: " + name + " ", 0), 0u) << r.output;
     }
 }
 
 TEST(CommandLineText, ModeErrorNamesOptionValueAndChoicesInOrder)
 {
-    const auto r = parse({"--mode", "Update"});
+    const auto r = parse({ "--mode", "Update" });
     ASSERT_EQ(r.outcome, Outcome::UsageError);
     const auto line_end = r.output.find('\n');
     ASSERT_NE(line_end, std::string::npos);
@@ -168,8 +173,8 @@ TEST(CommandLineText, ModeErrorNamesOptionValueAndChoicesInOrder)
 
 TEST(CommandLineText, ValueErrorsNameTheOption)
 {
-    EXPECT_NE(parse({"--inst"}).output.find("--install_dir"), std::string::npos);
-    EXPECT_NE(parse({"--q=1"}).output.find("--quiet"), std::string::npos);
+    EXPECT_NE(parse({ "--inst" }).output.find("--install_dir"), std::string::npos);
+    EXPECT_NE(parse({ "--q=1" }).output.find("--quiet"), std::string::npos);
 }
 
 // --install_dir values and the client folder they give.
@@ -184,13 +189,16 @@ void PrintTo(const TargetCase& c, std::ostream* os)
     *os << c.value;
 }
 
-class TargetFolder : public testing::TestWithParam<TargetCase> {};
+class TargetFolder : public testing::TestWithParam<TargetCase>
+{
+};
 
 TEST_P(TargetFolder, FromInstallDir)
 {
     EXPECT_EQ(CommandLine::target_folder(GetParam().value), GetParam().target);
 }
 
+// clang-format off
 const TargetCase k_target_cases[] = {
     {"DriveFolder", R"(C:\Games)", R"(C:\Games\VtClient)"},
     {"SlashesAndTrailingSlash", "C:/Games/", R"(C:\Games\VtClient)"},
@@ -209,6 +217,7 @@ const TargetCase k_target_cases[] = {
     {"BareShare", R"(\\server\share)", std::nullopt},
     {"DashWord", "-x", std::nullopt},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, TargetFolder, testing::ValuesIn(k_target_cases),
                          [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
