@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/Process.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+/// The install worker's body without Qt: lists the payload, ends the client's processes, removes
+/// the old client folder and copies the payload, reporting through the callbacks below.
+/// Paths are Windows-form text.
+class InstallJob {
+public:
+    using Shell = std::function<int(const std::string&)>;
+
+    InstallJob();
+
+    std::string old_file; ///< the payload folder (or one payload file)
+    std::string new_file; ///< the target (client) folder, used as given
+    std::vector<std::string> current_local_files;
+
+    /// Percentage after every file of the first copy pass.
+    std::function<void(int)> progress;
+    /// One line of console output (no line end).
+    std::function<void(const std::string&)> print;
+    /// The copy step ended (whatever files failed); once per run.
+    std::function<void()> succeeded;
+    /// The run stopped before the copy step could end; the text says why.
+    std::function<void(const std::string&)> failed;
+
+    /// Runs a command line through the command shell and waits; throws platform::Error when it
+    /// cannot run at all.
+    Shell shell;
+    /// A folder's entry names (platform::list_folder); throws platform::Error.
+    std::function<std::vector<std::string>(const std::string&)> list_folder;
+    std::function<std::vector<platform::ProcessInfo>()> list_processes;
+    std::function<std::vector<std::uint32_t>(std::uint32_t)> list_descendants;
+    std::function<void(std::uint32_t)> kill;
+
+    std::string exe_name;          ///< the launcher's image name
+    std::string taskkill_exe_path; ///< the system's taskkill.exe
+
+    /// The whole run: normalise the payload path, check the target, list, clear, copy. Ends
+    /// with exactly one call of succeeded or failed.
+    void run();
+
+    /// Appends every file under the given paths, depth first in listing order. Throws
+    /// platform::Error when a folder cannot be listed.
+    void get_full_files(const std::vector<std::string>& file_list);
+    /// Ends the client's processes, then removes the folder tree `path` through the shell.
+    void clear_installed(const std::string& path);
+    /// Copies every listed file with progress, retries the failures once, then calls succeeded.
+    /// Throws platform::Error when a target folder cannot be created.
+    void copy();
+    /// Copies one file; prints the error and yields false when it fails.
+    bool copy_file(const std::string& file, const std::string& new_path);
+    /// Ends the named processes (exact image names) and their own descendants; the first
+    /// error stops it and is printed.
+    void process_kill(const std::vector<std::string>& name_list);
+
+    /// `amn` of `total` as a whole percentage, clamped to 0..100.
+    static int progress_percent(long long amn, long long total);
+    /// Where `file` of the payload `old_file` lands under `new_file`.
+    static std::string target_path(const std::string& old_file, const std::string& new_file,
+                                   const std::string& file);
+    /// Why removing `target` before copying `payload` would be unsafe; empty when it is not.
+    static std::string refusal(const std::string& target, const std::string& payload);
+
+    /// The command line that ends the processes of one image name.
+    std::string kill_command(const std::string& image_name) const;
+    /// The command line that removes a folder tree.
+    static std::string remove_command(const std::string& folder);
+
+private:
+    void emit_print(const std::string& line) const;
+
+    bool m_completed = false;
+};
