@@ -1,1 +1,142 @@
-// The start-up sequence lives here.
+#include "Startup.h"
+
+#include "CommandLine.h"
+#include "FormClasses.h"
+#include "InstallConfig.h"
+#include "backend/plugins/ui/ImagePath.h"
+#include "backend/plugins/ui/LoadUi.h"
+#include "installer/OSThread.h"
+#include "installer_ui/VantoraInstall.h"
+#include "installer_ui/VantoraInstallFrameLessWindow.h"
+#include "platform/System.h"
+#include "platform/WinPath.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+void load_forms()
+{
+    const UiTypePair confirm = load_ui_type(ImagePath::uninstall_confirm_ui());
+    UnInstallConfirmationWidget = confirm.first;
+    UnInstallConfirmationWindowWidget = confirm.second;
+    const UiTypePair install = load_ui_type(ImagePath::install_ui());
+    InstallWidget = install.first;
+    InstallWindowWidget = install.second;
+}
+
+std::vector<std::string> remaining_arguments()
+{
+    std::vector<std::string> words;
+    for (const QString& arg : QCoreApplication::arguments()) {
+        words.push_back(arg.toStdString());
+    }
+    return words;
+}
+
+// Nothing may end the program while the worker still copies: a half-done client folder and a
+// thread torn down under its feet are both worse than waiting.
+class WorkerWait
+{
+public:
+    explicit WorkerWait(OSThread* worker)
+        : m_worker(worker)
+    {
+    }
+    ~WorkerWait()
+    {
+        if (m_worker->isRunning()) {
+            m_worker->wait();
+        }
+    }
+    WorkerWait(const WorkerWait&) = delete;
+    WorkerWait& operator=(const WorkerWait&) = delete;
+
+private:
+    OSThread* m_worker;
+};
+
+int run(int argc, char** argv)
+{
+    ImagePath::init(QString::fromStdString(winpath::folder_of(platform::executable_path())));
+    load_forms();
+
+    fix_config(make_config(ConfigInputs::from_platform()));
+
+    // The agreement text is a class-level value: formed once, before any window exists.
+    VantoraInstall::user_agreement();
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    int qt_argc = argc; // QApplication keeps a reference to it for its whole life
+    QApplication app(qt_argc, argv);
+
+    auto install_window = std::make_unique<VantoraInstallFrameLessWindow>();
+    VantoraInstall* page = install_window->install_window;
+    const WorkerWait worker_wait(page->os_work);
+
+    const CommandLine::Result parsed = CommandLine::parse(remaining_arguments());
+    switch (parsed.outcome) {
+    case CommandLine::Outcome::Help:
+        std::cout << parsed.output << std::flush;
+        return parsed.exit_code;
+    case CommandLine::Outcome::UsageError:
+        std::cerr << parsed.output << std::flush;
+        return parsed.exit_code;
+    case CommandLine::Outcome::Run:
+        break;
+    }
+    const CommandLineArgs& args = parsed.args;
+
+    if (args.mode == "update") {
+        page->is_update = true;
+    }
+    if (args.install_dir && !args.install_dir->empty()) {
+        const auto target = CommandLine::target_folder(*args.install_dir);
+        if (!target) {
+            std::cout << CommandLine::invalid_path_message(*args.install_dir) << std::endl;
+            return CommandLine::invalid_path_exit_code;
+        }
+        page->downloadPath->setText(QString::fromStdString(*target));
+    }
+
+    if (args.quiet) {
+        // Connected after the page controller's own handlers, so the shortcuts, the uninstall
+        // entry and the shell extension are done (or their failure reported) before the exit.
+        QObject::connect(page->os_work, &OSThread::success_signal, &app, &quiet_exit_slot);
+        QObject::connect(page->os_work, &OSThread::failure_signal, &app, [](const QString& error_text) {
+            std::cerr << error_text.toStdString() << std::endl;
+            QCoreApplication::exit(1);
+        });
+        page->start_install();
+    } else {
+        install_window->show();
+    }
+    return app.exec();
+}
+
+} // namespace
+
+void quiet_exit_slot()
+{
+    QCoreApplication::exit(0);
+}
+
+int installer_main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cout << std::flush;
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
+}
