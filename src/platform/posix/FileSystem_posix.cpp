@@ -254,10 +254,12 @@ void copy_file(const std::string& from, const std::string& to)
     if (::futimens(out.get(), times) != 0) {
         fail(errno, target_host);
     }
-    if (!(src.st_mode & S_IWUSR)) {
-        if (::fchmod(out.get(), dst.st_mode & 07777 & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-            fail(errno, target_host);
-        }
+    // The owner write bit plays the part of the read-only attribute, in both directions: a
+    // privileged user can open a read-only target for writing, which must not leave it read-only.
+    const mode_t mode = dst.st_mode & 07777;
+    const mode_t wanted = (src.st_mode & S_IWUSR) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    if (wanted != mode && ::fchmod(out.get(), wanted) != 0) {
+        fail(errno, target_host);
     }
     // A late write error (a full disk on some file systems) only shows up on close.
     if (::close(out.release()) != 0) {

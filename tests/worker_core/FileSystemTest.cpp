@@ -1,0 +1,209 @@
+#include "platform/FileSystem.h"
+
+#include "TestSupport.h"
+#include "Tree.h"
+#include "platform/Error.h"
+#include "platform/WinPath.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+using winpath::join;
+
+namespace {
+
+bool read_only(const std::string& path)
+{
+    return (fs::status(tree::host(path)).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+void make_read_only(const std::string& path)
+{
+    fs::permissions(tree::host(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+/// Runs `call`, expecting a platform::Error whose text names `path`.
+void expect_error_naming(const std::function<void()>& call, const std::string& path)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no error for " << path;
+    } catch (const platform::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(platform::host_path(path)));
+    }
+}
+
+struct KindRow {
+    const char* name;
+    /// Builds the fixture under the scratch folder and returns the path to ask about.
+    std::function<std::string(const std::string& root)> make;
+    platform::PathKind expected;
+};
+
+class PathKindOf : public testing::TestWithParam<KindRow> {};
+
+TEST_P(PathKindOf, FollowsLinks)
+{
+    TempDir tmp;
+    std::string path;
+    try {
+        path = GetParam().make(tmp.path());
+    } catch (const fs::filesystem_error& e) {
+        GTEST_SKIP() << "this host cannot make the fixture: " << e.what();
+    }
+    EXPECT_EQ(platform::path_kind(path), GetParam().expected);
+}
+
+std::string file_at(const std::string& root)
+{
+    tree::put(join(root, "f.txt"));
+    return join(root, "f.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, PathKindOf,
+    testing::Values(KindRow{"File", file_at, platform::PathKind::File},
+                    KindRow{"Folder", [](const std::string& root) { return root; }, platform::PathKind::Folder},
+                    KindRow{"Nothing", [](const std::string& root) { return join(root, "none"); },
+                            platform::PathKind::None},
+                    KindRow{"TrailingLineEnd", [](const std::string& root) { return root + "\n"; },
+                            platform::PathKind::None},
+                    KindRow{"LinkToFile",
+                            [](const std::string& root) {
+                                fs::create_symlink(tree::host(file_at(root)), tree::host(join(root, "l")));
+                                return join(root, "l");
+                            },
+                            platform::PathKind::File},
+                    KindRow{"LinkToFolder",
+                            [](const std::string& root) {
+                                tree::make_folder(join(root, "d"));
+                                fs::create_directory_symlink(tree::host(join(root, "d")), tree::host(join(root, "l")));
+                                return join(root, "l");
+                            },
+                            platform::PathKind::Folder},
+                    KindRow{"DanglingLink",
+                            [](const std::string& root) {
+                                fs::create_symlink(tree::host(join(root, "gone")), tree::host(join(root, "l")));
+                                return join(root, "l");
+                            },
+                            platform::PathKind::None}),
+    [](const testing::TestParamInfo<KindRow>& info) { return std::string(info.param.name); });
+
+TEST(ListFolder, GivesEveryEntryButDotAndDotDot)
+{
+    TempDir tmp;
+    tree::put(join(tmp.path(), ".hidden"));
+    tree::put(join(tmp.path(), "渲染 农场.txt"));
+    tree::make_folder(join(tmp.path(), "sub"));
+
+    EXPECT_THAT(platform::list_folder(tmp.path()), UnorderedElementsAre(".hidden", "渲染 农场.txt", "sub"));
+}
+
+TEST(ListFolder, MissingFolderIsAnErrorNamingIt)
+{
+    TempDir tmp;
+    const std::string missing = join(tmp.path(), "missing");
+    expect_error_naming([&] { platform::list_folder(missing); }, missing);
+}
+
+TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsAnExistingFolder)
+{
+    TempDir tmp;
+    const std::string deep = join(tmp.path(), "a b", "中文", "c");
+
+    platform::create_folders(deep);
+    platform::create_folders(deep);
+
+    EXPECT_EQ(platform::path_kind(deep), platform::PathKind::Folder);
+}
+
+TEST(CreateFolders, FileInTheWayIsAnError)
+{
+    TempDir tmp;
+    tree::put(join(tmp.path(), "file"));
+    EXPECT_THROW(platform::create_folders(join(tmp.path(), "file")), platform::Error);
+    EXPECT_THROW(platform::create_folders(join(tmp.path(), "file", "below")), platform::Error);
+}
+
+class CopyFile : public testing::Test {
+protected:
+    TempDir tmp;
+    std::string source = join(tmp.path(), "src", "源 文件.dll");
+    std::string target = join(tmp.path(), "dst", "源 文件.dll");
+
+    void SetUp() override { tree::make_folder(join(tmp.path(), "dst")); }
+};
+
+TEST_F(CopyFile, CopiesBytesTimeAndReadOnlyAttribute)
+{
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 31 % 251);
+    }
+    tree::put(source, bytes);
+    const auto old_time = fs::last_write_time(tree::host(source)) - std::chrono::hours(24 * 400);
+    fs::last_write_time(tree::host(source), old_time);
+    make_read_only(source);
+
+    platform::copy_file(source, target);
+
+    EXPECT_TRUE(tree::get(target) == bytes);
+    EXPECT_EQ(fs::last_write_time(tree::host(target)), old_time);
+    EXPECT_TRUE(read_only(target));
+}
+
+TEST_F(CopyFile, WritableSourceGivesWritableCopy)
+{
+    tree::put(source, "");
+    platform::copy_file(source, target);
+    EXPECT_EQ(tree::get(target), "");
+    EXPECT_FALSE(read_only(target));
+}
+
+TEST_F(CopyFile, ReplacesALongerAndAReadOnlyTarget)
+{
+    tree::put(source, "new");
+    tree::put(target, "an older and longer content");
+    make_read_only(target);
+
+    platform::copy_file(source, target);
+
+    EXPECT_EQ(tree::get(target), "new");
+    EXPECT_FALSE(read_only(target));
+}
+
+TEST_F(CopyFile, TargetNamingAFolderCopiesIntoIt)
+{
+    tree::put(source, "x");
+    platform::copy_file(source, join(tmp.path(), "dst"));
+    EXPECT_EQ(tree::get(target), "x");
+}
+
+TEST_F(CopyFile, FileOntoItselfKeepsItsContent)
+{
+    tree::put(source, "precious");
+    try {
+        platform::copy_file(source, source);
+    } catch (const platform::Error&) {
+    }
+    EXPECT_EQ(tree::get(source), "precious");
+}
+
+TEST_F(CopyFile, MissingSourceOrTargetFolderIsAnErrorNamingThePath)
+{
+    expect_error_naming([&] { platform::copy_file(source, target); }, source);
+    tree::put(source, "x");
+    const std::string nowhere = join(tmp.path(), "no", "such", "f");
+    expect_error_naming([&] { platform::copy_file(source, nowhere); }, nowhere);
+}
+
+} // namespace
