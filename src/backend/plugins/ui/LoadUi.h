@@ -28,6 +28,9 @@ public:
 /// The form class and the Qt base widget class that the form's root widget names.
 using UiTypePair = std::pair<std::shared_ptr<const UiFormClass>, const QMetaObject*>;
 
+/// Registers the embedded ":/qss/" stylesheet bundle; safe to call again.
+void register_stylesheet_bundle();
+
 /// Reads and checks the form file `design` and returns its pair; throws LoadUiError.
 /// Safe to call before the QApplication exists. Registers the stylesheet bundle on first use.
 UiTypePair load_ui_type(const QString& design);

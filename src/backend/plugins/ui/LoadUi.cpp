@@ -1,0 +1,305 @@
+#include "backend/plugins/ui/LoadUi.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextCodec>
+#include <QUiLoader>
+#include <QWidget>
+#include <QXmlStreamReader>
+
+#include <QtWidgets>
+
+#include <mutex>
+
+// rcc's registration function must be named from the global namespace.
+static void init_main_rc()
+{
+    Q_INIT_RESOURCE(main_rc);
+}
+
+void register_stylesheet_bundle()
+{
+    // The bundle lives in a static library: without this call the linker would drop it, and
+    // every ":/qss/" path would quietly fail to open.
+    static std::once_flag once;
+    std::call_once(once, init_main_rc);
+}
+
+namespace {
+
+// The Qt Widgets classes that the run-time form loader can build. Looked up by exact name, so
+// the pair's base class is resolved without creating a widget (no QApplication is needed yet).
+const QHash<QString, const QMetaObject*>& widget_classes()
+{
+    static const QHash<QString, const QMetaObject*> table = {
+        {"QCalendarWidget", &QCalendarWidget::staticMetaObject},
+        {"QCheckBox", &QCheckBox::staticMetaObject},
+        {"QColumnView", &QColumnView::staticMetaObject},
+        {"QComboBox", &QComboBox::staticMetaObject},
+        {"QCommandLinkButton", &QCommandLinkButton::staticMetaObject},
+        {"QDateEdit", &QDateEdit::staticMetaObject},
+        {"QDateTimeEdit", &QDateTimeEdit::staticMetaObject},
+        {"QDial", &QDial::staticMetaObject},
+        {"QDialog", &QDialog::staticMetaObject},
+        {"QDialogButtonBox", &QDialogButtonBox::staticMetaObject},
+        {"QDockWidget", &QDockWidget::staticMetaObject},
+        {"QDoubleSpinBox", &QDoubleSpinBox::staticMetaObject},
+        {"QFontComboBox", &QFontComboBox::staticMetaObject},
+        {"QFrame", &QFrame::staticMetaObject},
+        {"QGraphicsView", &QGraphicsView::staticMetaObject},
+        {"QGroupBox", &QGroupBox::staticMetaObject},
+        {"QKeySequenceEdit", &QKeySequenceEdit::staticMetaObject},
+        {"QLCDNumber", &QLCDNumber::staticMetaObject},
+        {"QLabel", &QLabel::staticMetaObject},
+        {"QLineEdit", &QLineEdit::staticMetaObject},
+        {"QListView", &QListView::staticMetaObject},
+        {"QListWidget", &QListWidget::staticMetaObject},
+        {"QMainWindow", &QMainWindow::staticMetaObject},
+        {"QMdiArea", &QMdiArea::staticMetaObject},
+        {"QMenu", &QMenu::staticMetaObject},
+        {"QMenuBar", &QMenuBar::staticMetaObject},
+        {"QOpenGLWidget", &QOpenGLWidget::staticMetaObject},
+        {"QPlainTextEdit", &QPlainTextEdit::staticMetaObject},
+        {"QProgressBar", &QProgressBar::staticMetaObject},
+        {"QPushButton", &QPushButton::staticMetaObject},
+        {"QRadioButton", &QRadioButton::staticMetaObject},
+        {"QScrollArea", &QScrollArea::staticMetaObject},
+        {"QScrollBar", &QScrollBar::staticMetaObject},
+        {"QSlider", &QSlider::staticMetaObject},
+        {"QSpinBox", &QSpinBox::staticMetaObject},
+        {"QSplitter", &QSplitter::staticMetaObject},
+        {"QStackedWidget", &QStackedWidget::staticMetaObject},
+        {"QStatusBar", &QStatusBar::staticMetaObject},
+        {"QTabWidget", &QTabWidget::staticMetaObject},
+        {"QTableView", &QTableView::staticMetaObject},
+        {"QTableWidget", &QTableWidget::staticMetaObject},
+        {"QTextBrowser", &QTextBrowser::staticMetaObject},
+        {"QTextEdit", &QTextEdit::staticMetaObject},
+        {"QTimeEdit", &QTimeEdit::staticMetaObject},
+        {"QToolBar", &QToolBar::staticMetaObject},
+        {"QToolBox", &QToolBox::staticMetaObject},
+        {"QToolButton", &QToolButton::staticMetaObject},
+        {"QTreeView", &QTreeView::staticMetaObject},
+        {"QTreeWidget", &QTreeWidget::staticMetaObject},
+        {"QUndoView", &QUndoView::staticMetaObject},
+        {"QWidget", &QWidget::staticMetaObject},
+        {"QWizard", &QWizard::staticMetaObject},
+        {"QWizardPage", &QWizardPage::staticMetaObject},
+    };
+    return table;
+}
+
+bool is_known_child_class(const QString& name)
+{
+    // "Line" is Designer's name for a horizontal or vertical QFrame; it is never a base class.
+    return widget_classes().contains(name) || name == QLatin1String("Line");
+}
+
+bool is_known_layout(const QString& name)
+{
+    static const QSet<QString> layouts = {"QGridLayout", "QHBoxLayout", "QVBoxLayout", "QFormLayout",
+                                          "QStackedLayout"};
+    return layouts.contains(name);
+}
+
+QString describe(const QString& design, const QString& reason)
+{
+    return design + QStringLiteral(": ") + reason;
+}
+
+[[noreturn]] void fail(const QString& design, const QString& reason)
+{
+    throw LoadUiError(describe(design, reason).toStdString());
+}
+
+[[noreturn]] void fail_xml(const QString& design, const QXmlStreamReader& xml)
+{
+    throw LoadUiError(QStringLiteral("%1:%2:%3: %4")
+                          .arg(design)
+                          .arg(xml.lineNumber())
+                          .arg(xml.columnNumber())
+                          .arg(xml.errorString())
+                          .toStdString());
+}
+
+struct FormHeader {
+    QString root_widget_class; // null when the root has no widget child or no class attribute
+    bool has_widget = false;
+    QString form_name;
+    bool has_class = false;
+};
+
+// What the loader itself reads from the form: the first direct `widget` and `class` children of
+// the root. The reader honours the document's declared encoding.
+FormHeader read_header(const QString& design)
+{
+    QFile file(design);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(design, QStringLiteral("cannot read the form file: ") + file.errorString());
+    QXmlStreamReader xml(&file);
+    FormHeader header;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (depth == 2 && xml.name() == QLatin1String("widget") && !header.has_widget) {
+                header.has_widget = true;
+                if (xml.attributes().hasAttribute(QLatin1String("class")))
+                    header.root_widget_class = xml.attributes().value(QLatin1String("class")).toString();
+            } else if (depth == 2 && xml.name() == QLatin1String("class") && !header.has_class) {
+                header.has_class = true;
+                header.form_name = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth; // readElementText consumed the end tag
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+    }
+    if (xml.hasError())
+        fail_xml(design, xml);
+    if (!header.has_widget)
+        fail(design, QStringLiteral("the form has no top-level widget element"));
+    if (!header.has_class)
+        fail(design, QStringLiteral("the form has no class element"));
+    return header;
+}
+
+QString read_strict_utf8(const QString& design)
+{
+    QFile file(design);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(design, QStringLiteral("cannot read the form file: ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        fail(design, QStringLiteral("the form file is not valid UTF-8 text"));
+    return text;
+}
+
+// Everything that would make the form builder produce something other than the form: checked
+// here, so that a bad form fails the load and never a later setupUi.
+void check_form(const QString& design, const QString& text)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QXmlStreamReader xml(text);
+    int depth = 0;
+    bool class_seen = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            const auto name = xml.name();
+            const auto attributes = xml.attributes();
+            if (depth == 1) {
+                if (name != QLatin1String("ui"))
+                    fail(design, QStringLiteral("the root element is <%1>, not <ui>").arg(name.toString()));
+                if (attributes.value(QLatin1String("version")) != QLatin1String("4.0"))
+                    fail(design, QStringLiteral("the form's version is not \"4.0\""));
+            } else if (name == QLatin1String("widget")) {
+                const QString cls = attributes.value(QLatin1String("class")).toString();
+                if (cls.isEmpty())
+                    fail(design, QStringLiteral("line %1: a widget without a class").arg(xml.lineNumber()));
+                if (!is_known_child_class(cls))
+                    fail(design, QStringLiteral("line %1: unknown widget class %2").arg(xml.lineNumber()).arg(cls));
+            } else if (name == QLatin1String("layout")) {
+                const QString cls = attributes.value(QLatin1String("class")).toString();
+                if (!is_known_layout(cls))
+                    fail(design, QStringLiteral("line %1: unknown layout class %2").arg(xml.lineNumber()).arg(cls));
+            } else if (depth == 2 && name == QLatin1String("class") && !class_seen) {
+                class_seen = true;
+                const QString form_name = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth;
+                if (!form_name.isEmpty() && !identifier.match(form_name).hasMatch())
+                    fail(design, QStringLiteral("the form name \"%1\" is not an identifier").arg(form_name));
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+    }
+    if (xml.hasError())
+        fail_xml(design, xml);
+}
+
+// Builds the form's children on an existing widget: the form's top-level widget is not created,
+// the given widget stands in for it.
+class ReplayLoader : public QUiLoader {
+public:
+    explicit ReplayLoader(QWidget* root)
+        : m_root(root)
+    {
+    }
+
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        if (!m_root_taken) {
+            m_root_taken = true;
+            m_root->setObjectName(name);
+            return m_root;
+        }
+        return QUiLoader::createWidget(className, parent, name);
+    }
+
+private:
+    QWidget* m_root;
+    bool m_root_taken = false;
+};
+
+class CompiledForm : public UiFormClass {
+public:
+    CompiledForm(QString form_name, QByteArray utf8)
+        : m_form_name(std::move(form_name))
+        , m_utf8(std::move(utf8))
+    {
+    }
+
+    QString className() const override { return QStringLiteral("Ui_") + m_form_name; }
+
+    void setupUi(QWidget* widget) const override
+    {
+        QByteArray data = m_utf8;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        ReplayLoader loader(widget);
+        // Relative picture names follow the working folder of this moment, not the form's folder.
+        loader.setWorkingDirectory(QDir::current());
+        const QPoint position = widget->pos();
+        loader.load(&buffer, nullptr);
+        // The form's geometry gives the size; where the widget sits is its owner's business.
+        widget->move(position);
+        QMetaObject::connectSlotsByName(widget);
+    }
+
+private:
+    QString m_form_name;
+    QByteArray m_utf8;
+};
+
+} // namespace
+
+UiTypePair load_ui_type(const QString& design)
+{
+    register_stylesheet_bundle();
+
+    const FormHeader header = read_header(design);
+    QString text = read_strict_utf8(design);
+    check_form(design, text);
+    if (header.form_name.isEmpty())
+        fail(design, QStringLiteral("the form's class element is empty"));
+    const QMetaObject* base = widget_classes().value(header.root_widget_class, nullptr);
+    if (!base)
+        fail(design,
+             QStringLiteral("the top-level widget class \"%1\" is not a Qt Widgets class").arg(header.root_widget_class));
+
+    // The text is already decoded; a declaration naming another encoding would make the builder
+    // decode it a second time.
+    static const QRegularExpression declaration(QStringLiteral("^\\x{FEFF}?\\s*<\\?xml[^>]*\\?>"));
+    text.remove(declaration);
+    auto form = std::make_shared<const CompiledForm>(header.form_name, text.toUtf8());
+    return {form, base};
+}
