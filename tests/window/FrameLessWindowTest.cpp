@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 
 #include <QEnterEvent>
 #include <QImage>
@@ -47,7 +47,8 @@ void send_enter(QWidget* w)
 class FrameLessWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { test_app(); }
+    // Before any member widget of a derived fixture comes into being.
+    FrameLessWindowTest() { test_app(); }
 
     /// Shows a window of fixed size at a known place, as both installer windows are.
     void show_fixed(ProbeWindow& w, QSize size)

@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -25,7 +25,8 @@ const char* const kCloseSheet = "QPushButton{border: none; border-radius:0px;}QP
 class TitleBarTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { test_app(); }
+    // Before any member widget of a derived fixture comes into being.
+    TitleBarTest() { test_app(); }
 };
 
 TEST_F(TitleBarTest, ConstructionBuildsNormalLook)
@@ -195,7 +196,6 @@ class TitleBarDragTest : public TitleBarTest
 protected:
     void SetUp() override
     {
-        TitleBarTest::SetUp();
         host.setWindowFlags(Qt::FramelessWindowHint);
         host.setGeometry(100, 80, 600, 200);
         bar = new TitleBar(&host);

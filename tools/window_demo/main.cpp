@@ -13,9 +13,11 @@
 
 #include <iostream>
 
-namespace {
+namespace
+{
 
-class DemoWindow : public FrameLessWindow {
+class DemoWindow : public FrameLessWindow
+{
 public:
     DemoWindow()
     {
@@ -66,9 +68,8 @@ int main(int argc, char* argv[])
     DemoWindow window;
     window.move(100, 100);
     window.show();
-    QTimer::singleShot(0, &window, [&window] {
-        std::cout << "shown " << window.x() << " " << window.y() << std::endl;
-    });
+    QTimer::singleShot(0, &window,
+                       [&window] { std::cout << "shown " << window.x() << " " << window.y() << std::endl; });
     const int code = app.exec();
     std::cout << "closed " << window.x() << " " << window.y() << std::endl;
     return code;
