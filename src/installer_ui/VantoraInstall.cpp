@@ -1,0 +1,365 @@
+#include "VantoraInstall.h"
+
+#include "FormChild.h"
+#include "FormClasses.h"
+#include "InstallConfig.h"
+#include "UninstallConfirmFrameLessWindow.h"
+#include "backend/plugins/ui/ImagePath.h"
+#include "backend/plugins/ui/style/QssTools.h"
+#include "installer/DiskSpace.h"
+#include "installer/OSThread.h"
+#include "platform/HostPath.h"
+#include "platform/Process.h"
+#include "platform/WinPath.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextCodec>
+#include <QThread>
+
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+const char* const kForm = "install";
+
+QString host(const QString& windows_form)
+{
+    return QString::fromStdString(platform::host_path(windows_form.toStdString()));
+}
+
+/// Strict UTF-8: a pointer file in another encoding would hand the worker a wrong folder.
+QString decode_utf8(const QByteArray& bytes, const std::string& file)
+{
+    // IgnoreHeader keeps a byte-order mark as part of the text, as it was stored.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
+        throw std::runtime_error("the payload pointer file " + file + " is not valid UTF-8 text");
+    }
+    return text;
+}
+
+} // namespace
+
+const QString VantoraInstall::group_error_style = QStringLiteral("\n"
+                                                                 "    #groupBox_14 {\n"
+                                                                 "        border-top:1px solid #FF4A4A;\n"
+                                                                 "        border-bottom:1px solid  #FF4A4A;\n"
+                                                                 "        border-left:1px solid  #FF4A4A;\n"
+                                                                 "        border-right:1px solid  #FF4A4A;\n"
+                                                                 "        border-top-left-radius:0px;\n"
+                                                                 "        border-top-right-radius:0px;\n"
+                                                                 "        border-bottom-left-radius:0px;\n"
+                                                                 "        border-bottom-right-radius:0px;\n"
+                                                                 "    }\n"
+                                                                 "   ");
+
+const QString VantoraInstall::group_style = QStringLiteral("\n"
+                                                           "    #groupBox_14 {\n"
+                                                           "        border-top:1px solid transparent;\n"
+                                                           "        border-bottom:1px solid  transparent;\n"
+                                                           "        border-left:1px solid  transparent;\n"
+                                                           "        border-right:1px solid  transparent;\n"
+                                                           "        border-top-left-radius:0px;\n"
+                                                           "        border-top-right-radius:0px;\n"
+                                                           "        border-bottom-left-radius:0px;\n"
+                                                           "        border-bottom-right-radius:0px;\n"
+                                                           "    }\n"
+                                                           "   ");
+
+const QString& VantoraInstall::user_agreement()
+{
+    static const QString text = QssTools::format_qss(QString::fromUtf8(
+        "\n"
+        "    <html>\n"
+        "    <head>\n"
+        "    </head>\n"
+        "    \n"
+        "    <body>\n"
+        "        <p><a style=\"text-decoration:none\" href=\"https://help.vantora-render.com/user_agreement.html\"><span\n"
+        "                    style=\"color:$color_1;\">《Vantora用户服务协议》</span></a></p>\n"
+        "    </body>\n"
+        "    \n"
+        "    </html>\n"
+        "    "));
+    return text;
+}
+
+VantoraInstall::VantoraInstall(QWidget* parent)
+    : QWidget(parent)
+{
+    seams.existing_directory = [](QWidget* owner, const QString& caption, const QString& dir) {
+        return QFileDialog::getExistingDirectory(owner, caption, dir);
+    };
+    seams.is_admin = platform::is_user_an_admin;
+    seams.run_and_wait = platform::run_and_wait;
+    seams.shell_execute = platform::shell_execute;
+    seams.write_reg_value = [](platform::RegKey& key, const std::string& name, const platform::RegValue& value) {
+        if (value.type == platform::RegType::DWord) {
+            key.set_dword(name, value.dword);
+        } else {
+            key.set_string(name, value.text);
+        }
+    };
+    image_list << QString::fromStdString(config().render_icon) << QString::fromStdString(config().submit_icon);
+
+    if (!InstallWidget) {
+        throw std::runtime_error("the install form has not been loaded");
+    }
+    InstallWidget->setupUi(this);
+    stackedWidget = form_child<QStackedWidget>(this, "stackedWidget", kForm);
+    installer_start_page = form_child<QWidget>(this, "installer_start_page", kForm);
+    installer_custom_page = form_child<QWidget>(this, "installer_custom_page", kForm);
+    installing_page = form_child<QWidget>(this, "installing_page", kForm);
+    installer_success_page = form_child<QWidget>(this, "installer_success_page", kForm);
+    setup_language_china_checkBox = form_child<QCheckBox>(this, "setup_language_china_checkBox", kForm);
+    groupBox_14 = form_child<QGroupBox>(this, "groupBox_14", kForm);
+    label_5 = form_child<QLabel>(this, "label_5", kForm);
+    login_login_pushButton = form_child<QPushButton>(this, "login_login_pushButton", kForm);
+    basic_set_verifyButton = form_child<QPushButton>(this, "basic_set_verifyButton", kForm);
+    basic_set_verifyButton_2 = form_child<QPushButton>(this, "basic_set_verifyButton_2", kForm);
+    basic_set_verifyButton_3 = form_child<QPushButton>(this, "basic_set_verifyButton_3", kForm);
+    basic_set_verifyButton_4 = form_child<QPushButton>(this, "basic_set_verifyButton_4", kForm);
+    login_login_pushButton_2 = form_child<QPushButton>(this, "login_login_pushButton_2", kForm);
+    downloadPath = form_child<QLineEdit>(this, "downloadPath", kForm);
+    downloadPath_2 = form_child<QLabel>(this, "downloadPath_2", kForm);
+    progressBar = form_child<QProgressBar>(this, "progressBar", kForm);
+    label = form_child<QLabel>(this, "label", kForm);
+    label_2 = form_child<QLabel>(this, "label_2", kForm);
+    label_3 = form_child<QLabel>(this, "label_3", kForm);
+    label_4 = form_child<QLabel>(this, "label_4", kForm);
+    groupBox = form_child<QWidget>(this, "groupBox", kForm);
+    build_failure_widgets();
+
+    label_5->setText(user_agreement());
+    QssTools::set_qss_to_obj(ImagePath::install_qss_path(), this);
+    setup_language_china_checkBox->setChecked(true);
+
+    uninstall_confirm_window = new UninstallConfirmFrameLessWindow();
+    connect(uninstall_confirm_window, &UninstallConfirmFrameLessWindow::start_install_signal, this,
+            &VantoraInstall::run_install);
+
+    connect(login_login_pushButton, &QPushButton::released, this, [this] { set_page(login_login_pushButton); });
+    connect(basic_set_verifyButton, &QPushButton::released, this, [this] { set_page(basic_set_verifyButton); });
+    connect(basic_set_verifyButton_3, &QPushButton::released, this, [this] { set_page(basic_set_verifyButton_3); });
+    // Both install buttons pass the start page's, so they act alike.
+    connect(basic_set_verifyButton_2, &QPushButton::released, this, [this] { set_page(login_login_pushButton); });
+    connect(login_login_pushButton_2, &QPushButton::released, this, &VantoraInstall::run_client);
+    connect(setup_language_china_checkBox, &QCheckBox::stateChanged, this, &VantoraInstall::update_group_style);
+
+    downloadPath->setText(QString::fromStdString(config().exe_install_path));
+
+    os_work = new OSThread();
+    connect(os_work, &OSThread::success_signal, this, &VantoraInstall::install_success);
+    connect(os_work, &OSThread::progress_signal, progressBar, &QProgressBar::setValue);
+    connect(os_work, &OSThread::failure_signal, this, &VantoraInstall::install_failed);
+    // Whatever way the event loop ends, the copy is not cut off half way.
+    if (QCoreApplication::instance() != nullptr) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { os_work->wait(); });
+    }
+
+    progressBar->setValue(0);
+    connect(basic_set_verifyButton_4, &QPushButton::pressed, this, &VantoraInstall::set_customize_install_path);
+
+    std::cout << "main id " << reinterpret_cast<quintptr>(QThread::currentThreadId()) << std::endl;
+
+    const int required_mb = config().estimated_size / 1024;
+    const double free_gb = getLocalSpace("c:/");
+    downloadPath_2->setText(QString::fromUtf8("所需空间：%1MB   可用空间：%2GB")
+                                .arg(required_mb)
+                                .arg(QString::asprintf("%.2f", free_gb)));
+}
+
+VantoraInstall::~VantoraInstall()
+{
+    delete os_work; // waits for a run still going
+    delete uninstall_confirm_window;
+}
+
+void VantoraInstall::build_failure_widgets()
+{
+    install_failed_label = new QLabel(installing_page);
+    install_failed_label->setObjectName(QStringLiteral("install_failed_label"));
+    install_failed_label->setWordWrap(true);
+    install_failed_label->setAlignment(Qt::AlignCenter);
+    install_failed_label->setStyleSheet(
+        QStringLiteral("QLabel{color:#FF4A4A; font:12px '微软雅黑'; background-color:transparent;}"));
+    install_failed_back_button = new QPushButton(QString::fromUtf8("返回"), installing_page);
+    install_failed_back_button->setObjectName(QStringLiteral("install_failed_back_button"));
+    install_failed_back_button->setFixedSize(100, 30);
+
+    if (QLayout* page_layout = installing_page->layout()) {
+        page_layout->addWidget(install_failed_label);
+        page_layout->addWidget(install_failed_back_button);
+        page_layout->setAlignment(install_failed_back_button, Qt::AlignHCenter);
+    } else {
+        const int width = installing_page->width() > 0 ? installing_page->width() : 600;
+        install_failed_label->setGeometry(20, 200, width - 40, 44);
+        install_failed_back_button->move((width - install_failed_back_button->width()) / 2, 250);
+    }
+    install_failed_label->hide();
+    install_failed_back_button->hide();
+    connect(install_failed_back_button, &QPushButton::clicked, this, &VantoraInstall::back_after_failure);
+}
+
+void VantoraInstall::set_page(QPushButton* btn)
+{
+    if (btn == login_login_pushButton) {
+        if (setup_language_china_checkBox->isChecked()) {
+            run_install();
+        } else {
+            groupBox_14->setStyleSheet(group_error_style);
+        }
+    } else if (btn == basic_set_verifyButton) {
+        if (setup_language_china_checkBox->isChecked()) {
+            stackedWidget->setCurrentWidget(installer_custom_page);
+        } else {
+            groupBox_14->setStyleSheet(group_error_style);
+        }
+    } else if (btn == basic_set_verifyButton_3) {
+        stackedWidget->setCurrentWidget(installer_start_page);
+    }
+}
+
+void VantoraInstall::update_group_style(int status)
+{
+    if (status == Qt::Checked) {
+        groupBox_14->setStyleSheet(group_style);
+    }
+}
+
+void VantoraInstall::set_customize_install_path()
+{
+    const QString current = downloadPath->text();
+    const QString chosen = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host(current));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    downloadPath->setText(
+        QString::fromStdString(winpath::to_backslashes(winpath::join(chosen.toStdString(), "VtClient"))));
+}
+
+void VantoraInstall::set_label_icon()
+{
+    const QPixmap logo(host(QString::fromStdString(config().main_window_main_logo)));
+    for (QLabel* logo_label : {label, label_2, label_3}) {
+        logo_label->setPixmap(logo);
+        logo_label->setScaledContents(true);
+    }
+}
+
+void VantoraInstall::run_install()
+{
+    stackedWidget->setCurrentWidget(installing_page);
+    set_install_image();
+    try {
+        start_install();
+    } catch (const std::exception& e) {
+        std::cout << e.what() << std::endl;
+        install_failed(QString::fromStdString(e.what()));
+    }
+}
+
+void VantoraInstall::start_install()
+{
+    // Writing the paths of a running copy would race with the worker's reads.
+    if (os_work->isRunning()) {
+        return;
+    }
+    current_tmp_path = resource_path();
+    current_user_set_path = downloadPath->text();
+    os_work->old_file = current_tmp_path;
+    os_work->new_file = current_user_set_path;
+    os_work->start();
+}
+
+QString VantoraInstall::resource_path() const
+{
+    const std::string folder = winpath::to_backslashes(winpath::join(config().appdata_path, "VtClient"));
+    const std::string file = winpath::join(folder, "tmp.txt");
+    QFile pointer(QString::fromStdString(platform::host_path(file)));
+    if (!pointer.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read the payload pointer file " + file + ": "
+                                 + pointer.errorString().toStdString());
+    }
+    const QByteArray bytes = pointer.readAll();
+    if (pointer.error() != QFileDevice::NoError) {
+        throw std::runtime_error("cannot read the payload pointer file " + file + ": "
+                                 + pointer.errorString().toStdString());
+    }
+    QString text = decode_utf8(bytes, file);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void VantoraInstall::install_success()
+{
+    if (os_work->isRunning()) {
+        os_work->quit();
+    }
+    // The later steps and the success page must not depend on the desktop shortcut.
+    try {
+        create_desktop_shortcut(current_user_set_path, QString::fromStdString(config().exe_name));
+    } catch (const std::exception& e) {
+        std::cout << e.what() << std::endl;
+    }
+    create_uninstall_shortcut(current_user_set_path, QString::fromStdString(config().exe_name),
+                              QString::fromStdString(config().uninst_name));
+    install_shell_ext();
+    stackedWidget->setCurrentWidget(installer_success_page);
+}
+
+void VantoraInstall::install_failed(const QString& error_text)
+{
+    refresh_time.stop();
+    install_failed_label->setText(QString::fromUtf8("安装失败：") + error_text);
+    install_failed_label->show();
+    install_failed_back_button->show();
+}
+
+void VantoraInstall::back_after_failure()
+{
+    install_failed_label->hide();
+    install_failed_back_button->hide();
+    progressBar->setValue(0);
+    current_image_index = 0;
+    label_4->clear();
+    stackedWidget->setCurrentWidget(installer_start_page);
+}
+
+void VantoraInstall::set_install_image()
+{
+    label_4->setScaledContents(true);
+    refresh_image();
+    refresh_time.start(seams.refresh_interval_ms);
+    // A retry after a failure comes through here again; one connection keeps one picture per tick.
+    connect(&refresh_time, &QTimer::timeout, this, &VantoraInstall::refresh_image, Qt::UniqueConnection);
+}
+
+void VantoraInstall::refresh_image()
+{
+    if (current_image_index == image_list.size()) {
+        current_image_index = 0;
+    }
+    label_4->setPixmap(QPixmap(host(image_list.at(current_image_index))));
+    ++current_image_index;
+}
+
+void VantoraInstall::run_client()
+{
+    const std::string launcher = winpath::join(current_user_set_path.toStdString(), config().exe_name);
+    emit exe_path(QString::fromStdString(winpath::to_backslashes(launcher)));
+}

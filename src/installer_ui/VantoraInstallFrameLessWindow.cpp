@@ -1,0 +1,64 @@
+#include "VantoraInstallFrameLessWindow.h"
+
+#include "VantoraInstall.h"
+#include "installer/OSThread.h"
+#include "platform/Process.h"
+#include "platform/WinPath.h"
+#include "window/TitleBar.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+VantoraInstallFrameLessWindow::VantoraInstallFrameLessWindow(QWidget* parent)
+    : FrameLessWindow(parent)
+{
+    install_window = new VantoraInstall();
+    set_windows_size();
+    set_setup_window_title_bar();
+    setWidget(install_window);
+    connect(install_window, &VantoraInstall::windows_close, this, &QWidget::hide);
+    connect(install_window, &VantoraInstall::exe_path, this, &VantoraInstallFrameLessWindow::start_client);
+}
+
+void VantoraInstallFrameLessWindow::set_windows_size()
+{
+    setFixedSize(window_width, window_height);
+}
+
+void VantoraInstallFrameLessWindow::set_setup_window_title_bar()
+{
+    titleBar = new TitleBar(install_window->groupBox);
+    auto* bar_layout = new QVBoxLayout(install_window->groupBox);
+    bar_layout->setSpacing(0);
+    bar_layout->setContentsMargins(5, 0, 0, 0);
+    bar_layout->addWidget(titleBar);
+    titleBar->pop_up_page_title(QString());
+    setTitleBarHeight(30);
+    connect(titleBar, &TitleBar::windowMoved, this, [this](QPoint pos) { move(pos); });
+    connect(titleBar, &TitleBar::windowMinimumed, this, &QWidget::showMinimized);
+    connect(titleBar, &TitleBar::windowClosed, this, &QWidget::close);
+}
+
+void VantoraInstallFrameLessWindow::start_client(const QString& exe_path)
+{
+    try {
+        const std::string program = exe_path.toStdString();
+        platform::start_detached(program, winpath::folder_of(program));
+        close();
+    } catch (const std::exception& e) {
+        std::cout << e.what() << std::endl;
+    }
+}
+
+void VantoraInstallFrameLessWindow::closeEvent(QCloseEvent* event)
+{
+    if (install_window->os_work->isRunning()) {
+        std::cout << "the client is still being copied; the window closes once the copy has ended" << std::endl;
+        event->ignore();
+        return;
+    }
+    FrameLessWindow::closeEvent(event);
+}

@@ -1,0 +1,160 @@
+// The finishing steps that make the installed client known to the Windows shell.
+#include "VantoraInstall.h"
+
+#include "InstallConfig.h"
+#include "platform/FileSystem.h"
+#include "platform/HostPath.h"
+#include "platform/WinPath.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+const std::string kUninstallKeyPrefix = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::string kRegsvr32 = "C:\\Windows\\System32\\regsvr32.exe";
+
+std::string uninstall_key()
+{
+    return kUninstallKeyPrefix + config().company_name;
+}
+
+QString start_menu_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/"
+        + QString::fromStdString(config().company_name);
+}
+
+/// Creates the Start-menu folder unless something is already there; throws platform::Error.
+void ensure_start_menu_folder(const QString& folder)
+{
+    const std::string path = folder.toStdString();
+    if (platform::path_kind(path) == platform::PathKind::None) {
+        platform::create_folders(path);
+    }
+}
+
+/// A QFile on the Windows-form path, written with "/" and made usable on this host.
+QString qt_file_path(const std::string& windows_form)
+{
+    return QString::fromStdString(platform::host_path(winpath::to_slashes(windows_form)));
+}
+
+QString host(const QString& path)
+{
+    return QString::fromStdString(platform::host_path(path.toStdString()));
+}
+
+void print_error(const std::string& text)
+{
+    std::cout << text << std::endl;
+}
+
+platform::RegValue sz(const std::string& text)
+{
+    platform::RegValue v;
+    v.type = platform::RegType::String;
+    v.text = text;
+    return v;
+}
+
+platform::RegValue dword(std::uint32_t value)
+{
+    platform::RegValue v;
+    v.type = platform::RegType::DWord;
+    v.dword = value;
+    return v;
+}
+
+} // namespace
+
+void VantoraInstall::create_desktop_shortcut(const QString& _exe_path, const QString& _exe_name)
+{
+    QFile launcher(qt_file_path(winpath::join(_exe_path.toStdString(), _exe_name.toStdString())));
+    const QString lnk_name = QString::fromStdString(config().lnk_name);
+
+    exe_link = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/" + lnk_name;
+    launcher.link(host(exe_link));
+
+    const QString start_menu = start_menu_folder();
+    ensure_start_menu_folder(start_menu);
+    launcher.link(host(start_menu + "/" + lnk_name));
+}
+
+void VantoraInstall::create_uninstall_shortcut(const QString& _exe_path, const QString& _exe_name,
+                                               const QString& _uninst_name)
+{
+    try {
+        const std::string folder = _exe_path.toStdString();
+        QFile uninstaller(qt_file_path(winpath::join(folder, _uninst_name.toStdString())));
+        const QString start_menu = start_menu_folder();
+        ensure_start_menu_folder(start_menu);
+        uninstaller.link(host(start_menu + "/" + QString::fromStdString(config().uninst_lnk_name)));
+
+        // The key closes when it leaves this scope, also when a write throws.
+        platform::RegKey key = platform::RegKey::create(uninstall_key());
+        const std::string& lnk = config().lnk_name;
+        const std::string display_name = lnk.substr(0, lnk.rfind('.'));
+        const std::string display_icon = winpath::join(folder, _exe_name.toStdString());
+
+        const std::pair<const char*, platform::RegValue> values[] = {
+            {"DisplayName", sz(display_name)},
+            {"InstallLocation", sz(folder)},
+            {"UninstallString", sz(winpath::join(folder, _uninst_name.toStdString()))},
+            {"DisplayIcon", sz(display_icon)},
+            {"Publisher", sz(config().publisher)},
+            {"DisplayVersion", sz(config().display_version)},
+            {"HelpLink", sz(config().company_website)},
+            {"NoModify", dword(1)},
+            {"NoRepair", dword(1)},
+            {"EstimatedSize", dword(static_cast<std::uint32_t>(config().estimated_size))},
+        };
+        for (const auto& [name, value] : values) {
+            seams.write_reg_value(key, name, value);
+        }
+        key.close();
+    } catch (const std::exception& e) {
+        print_error(e.what());
+    }
+}
+
+bool VantoraInstall::is_install_client()
+{
+    try {
+        const platform::RegKey key = platform::RegKey::open(uninstall_key());
+        const std::string uninstaller = key.query("UninstallString").text;
+        if (platform::path_kind(uninstaller) == platform::PathKind::File) {
+            uninstall_exe_path = QString::fromStdString(uninstaller);
+            return true;
+        }
+    } catch (const std::exception& e) {
+        print_error(e.what());
+    }
+    return false;
+}
+
+void VantoraInstall::install_shell_ext()
+{
+    // Any doubt about the rights counts as none: the elevation prompt then asks the user.
+    const auto is_admin = [this] {
+        try {
+            return seams.is_admin();
+        } catch (...) {
+            return false;
+        }
+    };
+    try {
+        const std::string dll = winpath::join(current_user_set_path.toStdString(), config().shell_ext_name);
+        const std::string parameters = "/s \"" + dll + "\"";
+        if (is_admin()) {
+            seams.run_and_wait(kRegsvr32 + " " + parameters);
+        } else {
+            seams.shell_execute("runas", kRegsvr32, parameters, 1);
+        }
+    } catch (const std::exception& e) {
+        print_error(std::string("install_shell_ext error ") + e.what());
+    }
+}

@@ -1,0 +1,199 @@
+// The start and custom-path pages: the agreement check, the page buttons, the browse rule and the space line.
+#include "UiTestEnvironment.h"
+
+#include "InstallConfig.h"
+#include "backend/plugins/ui/style/QssTools.h"
+#include "installer/DiskSpace.h"
+#include "installer/OSThread.h"
+#include "installer_ui/VantoraInstall.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+class PageFlowTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        install = make_install();
+        pages = child<QStackedWidget>(install.get(), "stackedWidget");
+        box = child<QCheckBox>(install.get(), "setup_language_china_checkBox");
+        frame = child<QGroupBox>(install.get(), "groupBox_14");
+    }
+
+    void release(const char* button)
+    {
+        QTest::mouseClick(child<QPushButton>(install.get(), button), Qt::LeftButton);
+    }
+
+    QString current_page() const { return pages->currentWidget()->objectName(); }
+
+    std::unique_ptr<VantoraInstall> install;
+    QStackedWidget* pages = nullptr;
+    QCheckBox* box = nullptr;
+    QGroupBox* frame = nullptr;
+};
+
+TEST_F(PageFlowTest, StartsOnTheStartPageWithTheBoxCheckedAndTheDefaultTarget)
+{
+    EXPECT_EQ(current_page(), "installer_start_page");
+    EXPECT_TRUE(box->isChecked());
+    // No look of its own until the first refused press.
+    EXPECT_EQ(frame->styleSheet(), QString());
+    EXPECT_EQ(child<QLineEdit>(install.get(), "downloadPath")->text(),
+              QString::fromStdString(config().exe_install_path));
+    EXPECT_EQ(child<QLabel>(install.get(), "label_5")->text(), VantoraInstall::user_agreement());
+    EXPECT_FALSE(install->os_work->isRunning());
+}
+
+TEST_F(PageFlowTest, AgreementTextCarriesTheThemeColourAndTheAgreementLink)
+{
+    const QString& text = VantoraInstall::user_agreement();
+    EXPECT_FALSE(text.contains('$'));
+    EXPECT_TRUE(text.contains("style=\"color:" + QssTools::Theme->color_1 + ";\">《Vantora用户服务协议》</span>"));
+    EXPECT_TRUE(QRegularExpression(R"(href="https://[^"]+/user_agreement\.html")").match(text).hasMatch());
+}
+
+TEST_F(PageFlowTest, TransparentLookDiffersFromTheRedOneOnlyInItsColour)
+{
+    QString red = VantoraInstall::group_error_style;
+    EXPECT_EQ(red.count("#FF4A4A"), 4);
+    EXPECT_EQ(red.replace("#FF4A4A", "transparent"), VantoraInstall::group_style);
+}
+
+struct RefusedPress {
+    const char* name;
+    const char* start_page;
+    const char* button;
+};
+
+class RefusedPressTest : public PageFlowTest, public ::testing::WithParamInterface<RefusedPress> {};
+
+TEST_P(RefusedPressTest, AnUncheckedBoxTurnsTheFrameRedAndStaysOnThePage)
+{
+    if (std::string(GetParam().start_page) == "installer_custom_page") {
+        release("basic_set_verifyButton");
+    }
+    ASSERT_EQ(current_page(), GetParam().start_page);
+    box->setChecked(false);
+
+    release(GetParam().button);
+
+    EXPECT_EQ(frame->styleSheet(), VantoraInstall::group_error_style);
+    EXPECT_EQ(current_page(), GetParam().start_page);
+    EXPECT_FALSE(install->os_work->isRunning());
+    EXPECT_FALSE(install->refresh_time.isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RefusedPressTest,
+                         ::testing::Values(RefusedPress{"StartInstall", "installer_start_page", "login_login_pushButton"},
+                                           RefusedPress{"CustomInstall", "installer_start_page", "basic_set_verifyButton"},
+                                           RefusedPress{"CustomPageInstall", "installer_custom_page",
+                                                        "basic_set_verifyButton_2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageFlowTest, CheckingTheBoxClearsTheRedFrameAndUncheckingDoesNotBringItBack)
+{
+    box->setChecked(false);
+    release("login_login_pushButton");
+    ASSERT_EQ(frame->styleSheet(), VantoraInstall::group_error_style);
+
+    box->setChecked(true);
+    EXPECT_EQ(frame->styleSheet(), VantoraInstall::group_style);
+    box->setChecked(false);
+    EXPECT_EQ(frame->styleSheet(), VantoraInstall::group_style);
+
+    release("basic_set_verifyButton");
+    EXPECT_EQ(frame->styleSheet(), VantoraInstall::group_error_style);
+}
+
+TEST_F(PageFlowTest, CustomInstallAndBackMoveBetweenThePagesAndBackIgnoresTheBox)
+{
+    release("basic_set_verifyButton");
+    EXPECT_EQ(current_page(), "installer_custom_page");
+    release("basic_set_verifyButton_3");
+    EXPECT_EQ(current_page(), "installer_start_page");
+
+    release("basic_set_verifyButton");
+    box->setChecked(false);
+    release("basic_set_verifyButton_3");
+    EXPECT_EQ(current_page(), "installer_start_page");
+    EXPECT_EQ(frame->styleSheet(), QString());
+}
+
+TEST_F(PageFlowTest, PageButtonsActOnReleaseNotOnPress)
+{
+    auto* button = child<QPushButton>(install.get(), "basic_set_verifyButton");
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_EQ(current_page(), "installer_start_page");
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(current_page(), "installer_custom_page");
+}
+
+TEST_F(PageFlowTest, BothInstallButtonsLeadToTheProgressPage)
+{
+    // Without a pointer file the run stops on the progress page; reaching it is what matters here.
+    release("login_login_pushButton");
+    EXPECT_EQ(current_page(), "installing_page");
+
+    auto second = make_install();
+    auto* second_pages = child<QStackedWidget>(second.get(), "stackedWidget");
+    QTest::mouseClick(child<QPushButton>(second.get(), "basic_set_verifyButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(second.get(), "basic_set_verifyButton_2"), Qt::LeftButton);
+    EXPECT_EQ(second_pages->currentWidget()->objectName(), "installing_page");
+}
+
+TEST_F(PageFlowTest, SpaceLineShowsTheRequiredSizeAndTheFreeSpaceOfDriveC)
+{
+    const QString line = child<QLabel>(install.get(), "downloadPath_2")->text();
+    const auto match = QRegularExpression(R"(^所需空间：200MB   可用空间：(\d+\.\d\d)GB$)").match(line);
+    ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+    EXPECT_NEAR(match.captured(1).toDouble(), getLocalSpace("c:/"), 0.5);
+}
+
+struct BrowseCase {
+    const char* name;
+    QString chosen;
+    QString field;
+};
+
+class BrowseTest : public PageFlowTest, public ::testing::WithParamInterface<BrowseCase> {};
+
+TEST_P(BrowseTest, ChosenFolderGetsVtClientWithBackslashes)
+{
+    QString caption;
+    int calls = 0;
+    install->seams.existing_directory = [&](QWidget* owner, const QString& title, const QString&) {
+        EXPECT_EQ(owner, install.get());
+        caption = title;
+        ++calls;
+        return GetParam().chosen;
+    };
+    auto* field = child<QLineEdit>(install.get(), "downloadPath");
+    const QString before = field->text();
+
+    // The browse button acts at the press.
+    QTest::mousePress(child<QPushButton>(install.get(), "basic_set_verifyButton_4"), Qt::LeftButton);
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(caption, "选取文件夹");
+    EXPECT_EQ(field->text(), GetParam().field.isNull() ? before : GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BrowseTest,
+                         ::testing::Values(BrowseCase{"Folder", "D:/Games", "D:\\Games\\VtClient"},
+                                           BrowseCase{"DriveRoot", "D:/", "D:\\VtClient"},
+                                           BrowseCase{"AlreadyVtClient", "D:/Games/VtClient",
+                                                      "D:\\Games\\VtClient\\VtClient"},
+                                           BrowseCase{"Cancelled", QString(), QString()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

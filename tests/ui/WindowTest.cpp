@@ -1,0 +1,217 @@
+// The install window (title bar, client launch, closing during a copy) and the uninstall-confirmation dialog.
+#include "UiTestEnvironment.h"
+
+#include "TestSupport.h"
+#include "installer/OSThread.h"
+#include "installer_ui/UninstallConfirm.h"
+#include "installer_ui/UninstallConfirmFrameLessWindow.h"
+#include "installer_ui/VantoraInstall.h"
+#include "installer_ui/VantoraInstallFrameLessWindow.h"
+#include "window/TitleBar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLayout>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+/// Writes an executable shell script; its first line decides what it does when started.
+std::string write_script(const TempDir& dir, const std::string& relative, const std::string& body)
+{
+    const std::string path = dir.write(relative, "#!/bin/sh\n" + body);
+    QFile::setPermissions(QString::fromStdString(path),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+class InstallWindowTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        window = std::make_unique<VantoraInstallFrameLessWindow>();
+    }
+
+    std::unique_ptr<VantoraInstallFrameLessWindow> window;
+};
+
+TEST_F(InstallWindowTest, PagesSitInAFixedWindowWithThePopUpTitleBarInGroupBox)
+{
+    EXPECT_EQ(window->minimumSize(), QSize(610, 338));
+    EXPECT_EQ(window->maximumSize(), QSize(610, 338));
+    ASSERT_NE(window->titleBar, nullptr);
+    QWidget* host = window->install_window->groupBox;
+    EXPECT_EQ(window->titleBar->parentWidget(), host);
+    ASSERT_NE(host->layout(), nullptr);
+    EXPECT_EQ(host->layout()->contentsMargins(), QMargins(5, 0, 0, 0));
+    EXPECT_EQ(host->layout()->spacing(), 0);
+    EXPECT_EQ(window->titleBar->minimumHeight(), 30);
+    EXPECT_EQ(window->titleBar->maximumHeight(), 30);
+    EXPECT_EQ(window->install_window->parentWidget(), window.get());
+    EXPECT_FALSE(window->titleBar->min_button->isHidden());
+}
+
+TEST_F(InstallWindowTest, LaunchStartsTheClientInItsOwnFolderAndCloses)
+{
+    TempDir client;
+    const std::string launcher
+        = write_script(client, "Vantora Client/VtClient/VtLauncher.exe", "pwd -P > \"$0.cwd\"\n");
+    window->show();
+
+    window->start_client(QString::fromStdString(launcher));
+
+    EXPECT_FALSE(window->isVisible());
+    const QString marker = QString::fromStdString(launcher + ".cwd");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, 10000));
+    EXPECT_EQ(QString::fromStdString(read_file(marker.toStdString())).trimmed(),
+              QFileInfo(QString::fromStdString(client.path() + "/Vantora Client/VtClient")).canonicalFilePath());
+}
+
+TEST_F(InstallWindowTest, LauncherThatCannotStartIsPrintedAndTheWindowStays)
+{
+    TempDir client;
+    window->show();
+    testing::internal::CaptureStdout();
+    window->start_client(QString::fromStdString(client.path() + "/VtClient/VtLauncher.exe"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), '\n');
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(InstallWindowTest, LaunchButtonReachesTheWindow)
+{
+    TempDir client;
+    const std::string folder = client.path() + "/VtClient";
+    write_script(client, "VtClient/VtLauncher.exe", "pwd -P > \"$0.cwd\"\n");
+    window->install_window->current_user_set_path = QString::fromStdString(folder);
+    window->show();
+
+    QTest::mouseClick(window->install_window->login_login_pushButton_2, Qt::LeftButton);
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(folder + "/VtLauncher.exe.cwd")); },
+                                10000));
+}
+
+/// A worker that copies until the test lets it finish.
+class HeldWorker : public OSThread {
+public:
+    QSemaphore release;
+
+protected:
+    void run() override { release.acquire(); }
+};
+
+TEST_F(InstallWindowTest, ClosingIsRefusedWhileTheWorkerCopies)
+{
+    auto* held = new HeldWorker;
+    delete window->install_window->os_work;
+    window->install_window->os_work = held;
+    window->show();
+    held->start();
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(window->close());
+    QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << printed;
+
+    held->release.release();
+    ASSERT_TRUE(held->wait(10000));
+    QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+}
+
+class ConfirmDialogTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        dialog = std::make_unique<UninstallConfirmFrameLessWindow>();
+        dialog->show();
+        // Records whether the dialog was still on screen when the install was asked for.
+        connect_probe();
+    }
+
+    void connect_probe()
+    {
+        QObject::connect(dialog.get(), &UninstallConfirmFrameLessWindow::start_install_signal, dialog.get(), [this] {
+            visible_at_request.push_back(dialog->isVisible());
+            if (!marker.empty()) {
+                marker_at_request.push_back(QFileInfo::exists(QString::fromStdString(marker)));
+            }
+        });
+    }
+
+    QPushButton* button(const char* name) { return child<QPushButton>(dialog.get(), name); }
+
+    std::unique_ptr<UninstallConfirmFrameLessWindow> dialog;
+    std::vector<bool> visible_at_request;
+    std::vector<bool> marker_at_request;
+    std::string marker;
+};
+
+TEST_F(ConfirmDialogTest, IsAFixedDialogWithoutMinimiseButtonAndTheFormAsAPlainChild)
+{
+    EXPECT_EQ(dialog->minimumSize(), QSize(416, 195));
+    EXPECT_EQ(dialog->maximumSize(), QSize(416, 195));
+    EXPECT_TRUE(dialog->titleBar->min_button->isHidden());
+    EXPECT_EQ(dialog->titleBar->parentWidget(), dialog->uninstall_confirm_window->frame_2);
+    EXPECT_EQ(dialog->uninstall_confirm_window->parentWidget(), dialog.get());
+    EXPECT_EQ(dialog->layout()->indexOf(dialog->uninstall_confirm_window), -1);
+    EXPECT_EQ(dialog->uninstall_confirm_window->warning_pushbutton->iconSize(), QSize(28, 28));
+}
+
+TEST_F(ConfirmDialogTest, ConfirmRunsTheUninstallerToItsEndThenAsksForTheInstall)
+{
+    TempDir old;
+    marker = old.path() + "/ran";
+    dialog->uninstall_exe_path = QString::fromStdString(write_script(old, "uninst.exe", "touch \"" + marker + "\"\nexit 3\n"));
+
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(button("confirm_pushButton"), Qt::LeftButton);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    EXPECT_EQ(visible_at_request, std::vector<bool>{false});
+    EXPECT_EQ(marker_at_request, std::vector<bool>{true});
+}
+
+TEST_F(ConfirmDialogTest, ConfirmWithAnUninstallerThatCannotStartPrintsAndStillAsks)
+{
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(button("confirm_pushButton"), Qt::LeftButton);
+    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    EXPECT_EQ(visible_at_request, std::vector<bool>{false});
+}
+
+TEST_F(ConfirmDialogTest, CancelClosesFirstThenAsksForTheInstall)
+{
+    QTest::mouseClick(button("cancel_pushButton"), Qt::LeftButton);
+    EXPECT_EQ(visible_at_request, std::vector<bool>{false});
+}
+
+TEST_F(ConfirmDialogTest, TitleBarCloseOnlyCloses)
+{
+    QTest::mouseClick(dialog->titleBar->close_button, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(visible_at_request.empty());
+}
+
+TEST_F(ConfirmDialogTest, CancelInThePageControllersDialogStartsTheInstall)
+{
+    auto install = make_install();
+    UninstallConfirmFrameLessWindow* own = install->uninstall_confirm_window;
+    EXPECT_FALSE(own->isVisible());
+    QTest::mouseClick(own->uninstall_confirm_window->cancel_pushButton, Qt::LeftButton);
+    EXPECT_EQ(install->stackedWidget->currentWidget()->objectName(), "installing_page");
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// Shows the install window on one page so it can be looked at: start, custom, progress, success or failure.
+// Run it from a folder that holds backend/plugins/ui (the stylesheet names its pictures relative to it).
+#include "FormClasses.h"
+#include "InstallConfig.h"
+#include "backend/plugins/ui/ImagePath.h"
+#include "installer_ui/VantoraInstall.h"
+#include "installer_ui/VantoraInstallFrameLessWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    const QString page = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("start");
+    const char* source_env = std::getenv("VT_SOURCE_DIR");
+    const std::string source = source_env != nullptr ? source_env : VT_DEFAULT_SOURCE_DIR;
+
+    // A scratch APPDATA: the failure page is the real outcome of a missing pointer file.
+    QTemporaryDir appdata;
+    qputenv("APPDATA", appdata.path().toUtf8());
+    ConfigInputs inputs = ConfigInputs::from_platform();
+    inputs.executable_folder = source;
+    fix_config(make_config(inputs));
+    ImagePath::init(QString::fromStdString(source));
+    const QString forms = QString::fromStdString(source) + "/backend/plugins/ui/ui_file/";
+    try {
+        std::tie(UnInstallConfirmationWidget, UnInstallConfirmationWindowWidget)
+            = load_ui_type(forms + "uninstall_confirm.ui");
+        std::tie(InstallWidget, InstallWindowWidget) = load_ui_type(forms + "install.ui");
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
+
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication app(argc, argv);
+    VantoraInstallFrameLessWindow window;
+    VantoraInstall* pages = window.install_window;
+    if (page == "custom") {
+        pages->stackedWidget->setCurrentWidget(pages->installer_custom_page);
+    } else if (page == "progress") {
+        pages->stackedWidget->setCurrentWidget(pages->installing_page);
+        pages->set_install_image();
+        pages->progressBar->setValue(42);
+    } else if (page == "success") {
+        pages->stackedWidget->setCurrentWidget(pages->installer_success_page);
+    } else if (page == "failure") {
+        pages->run_install();
+    } else if (page == "refused") {
+        pages->setup_language_china_checkBox->setChecked(false);
+        pages->set_page(pages->login_login_pushButton);
+    }
+    window.show();
+    return app.exec();
+}
