@@ -1,0 +1,50 @@
+#include "platform/Walk.h"
+
+#include "platform/Error.h"
+#include "platform/HostPath.h"
+#include "platform/System.h"
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+std::vector<WalkEntry> walk_folder(const std::string& folder)
+{
+    const std::string path = host_path(folder);
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+        throw Error(error_text(errno));
+    }
+    std::vector<WalkEntry> entries;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        WalkEntry entry;
+        entry.name = name;
+        const std::string full = path + "/" + name;
+        struct stat st {};
+        if (lstat(full.c_str(), &st) == 0) {
+            entry.is_link = S_ISLNK(st.st_mode);
+            entry.is_folder = S_ISDIR(st.st_mode) || (entry.is_link && stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        }
+        entries.push_back(std::move(entry));
+    }
+    closedir(dir);
+    return entries;
+}
+
+std::uint64_t file_size(const std::string& path)
+{
+    struct stat st {};
+    if (stat(host_path(path).c_str(), &st) != 0) {
+        throw Error(error_text(errno));
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+} // namespace platform

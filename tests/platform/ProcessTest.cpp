@@ -1,0 +1,183 @@
+#include "PlatformTestSupport.h"
+#include "TestSupport.h"
+
+#include "platform/Error.h"
+#include "platform/Process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+bool exists(const std::string& path)
+{
+    return fs::exists(fs::u8path(path));
+}
+
+// --- Starting a command line directly and waiting for it.
+
+struct ArgsCase {
+    const char* name;
+    const char* tail; ///< what follows "HELPER args FILE " on the command line
+    std::vector<std::string> args;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CommandLineSplitting : public testing::TestWithParam<ArgsCase> {};
+
+TEST_P(CommandLineSplitting, ReachesTheProgramLikeWindowsSplitsIt)
+{
+    TempDir dir;
+    const std::string out = dir / "args.txt";
+    const int code = platform::run_and_wait(quoted(helper_path()) + " args " + quoted(out) + " " + GetParam().tail);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(lines_of(read_file(out)), GetParam().args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, CommandLineSplitting,
+    testing::Values(ArgsCase{"Plain", "/s x", {"/s", "x"}},
+                    ArgsCase{"RunsOfBlanks", "a   \t b", {"a", "b"}},
+                    ArgsCase{"QuotedBlanks", R"("D:\Games dir\VtShellExt.dll")", {R"(D:\Games dir\VtShellExt.dll)"}},
+                    ArgsCase{"BackslashesBeforeNoQuoteStay", R"(a\\b\c)", {R"(a\\b\c)"}},
+                    ArgsCase{"EscapedQuote", R"(a\"b)", {R"(a"b)"}},
+                    ArgsCase{"EvenBackslashesThenQuote", R"("C:\dir\\" next)", {R"(C:\dir\)", "next"}},
+                    ArgsCase{"QuotesInsideAWord", R"(ab"c d"e)", {"abc de"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Process, RunAndWaitGivesTheExitCode)
+{
+    EXPECT_EQ(platform::run_and_wait(quoted(helper_path()) + " exit 7"), 7);
+    EXPECT_EQ(platform::run_and_wait(quoted(helper_path()) + " exit 0"), 0);
+}
+
+TEST(Process, RunAndWaitOfNothingStartableThrows)
+{
+    TempDir dir;
+    for (const std::string& line : {std::string(), std::string("   "), quoted(dir / "missing.exe") + " /s"}) {
+        SCOPED_TRACE(line);
+        try {
+            platform::run_and_wait(line);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Error& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr("(2)")); // the system's "not found" code
+        }
+    }
+}
+
+// --- The command shell.
+
+TEST(Shell, GivesTheCommandsExitCode)
+{
+    EXPECT_EQ(platform::run_shell("exit 3"), 3);
+}
+
+TEST(Shell, RdRemovesExactlyTheQuotedTree)
+{
+    TempDir dir;
+    const std::string target = dir / "Vt Client";
+    dir.write("Vt Client/a.txt", "a");
+    dir.write("Vt Client/sub dir/b.txt", "b");
+    dir.write("Vt Client 2/keep.txt", "sibling with the same beginning");
+    dir.write("Vt/keep.txt", "folder named by the first word");
+
+    platform::run_shell("rd /q /s " + quoted(target));
+
+    EXPECT_FALSE(exists(target));
+    EXPECT_EQ(read_file(dir / "Vt Client 2/keep.txt"), "sibling with the same beginning");
+    EXPECT_EQ(read_file(dir / "Vt/keep.txt"), "folder named by the first word");
+}
+
+TEST(Shell, RdOfAMissingFolderFailsAndTouchesNothing)
+{
+    TempDir dir;
+    dir.write("other/keep.txt", "x");
+    EXPECT_NE(platform::run_shell("rd /q /s " + quoted(dir / "missing")), 0);
+    EXPECT_TRUE(exists(dir / "other/keep.txt"));
+}
+
+// --- Detached start.
+
+TEST(Detached, ChildRunsInTheGivenFolder)
+{
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), std::string("VtLauncher") + VT_EXE_SUFFIX);
+    const std::string folder = dir / "work dir";
+    fs::create_directory(fs::u8path(folder));
+
+    platform::start_detached(program, folder);
+
+    const std::string record = (fs::u8path(folder) / "record.txt").u8string();
+    ASSERT_TRUE(wait_until([&] { return exists(record); })) << "the child never wrote its record";
+    const auto lines = lines_of(read_file(record));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(fs::u8path(lines[0].substr(4)), fs::u8path(folder)) << lines[0];
+}
+
+TEST(Detached, MissingProgramThrowsTheSystemsError)
+{
+    TempDir dir;
+    try {
+        platform::start_detached(dir / "VtLauncher.exe", dir.path());
+        FAIL() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr("(2)"));
+    }
+}
+
+// --- Processes by id.
+
+TEST(Processes, ListedStartedAndKilled)
+{
+    TempDir dir;
+    const std::string name = std::string("VtSleeper") + VT_EXE_SUFFIX;
+    const std::string program = copy_helper(dir.path(), name);
+    ASSERT_GT(platform::shell_execute("open", program, "sleep 60", 0), 32);
+
+    std::uint32_t id = 0;
+    ASSERT_TRUE(wait_until([&] { return (id = find_process(name)) != 0; }));
+    platform::kill_process(id);
+    EXPECT_TRUE(wait_until([&] { return find_process(name) == 0; }));
+}
+
+TEST(Processes, KillingAnUnknownIdThrows)
+{
+    EXPECT_THROW(platform::kill_process(0x7FFFFFF0u), platform::Error);
+}
+
+TEST(Processes, ShellExecuteOfAMissingFileFailsQuietly)
+{
+    TempDir dir;
+    EXPECT_LE(platform::shell_execute("open", dir / "missing.exe", "", 1), 32);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// A small program that the platform tests start: it reports how it was started.
+//   (no arguments)             writes record.txt in its working folder: cwd, and where the host
+//                              offers them, /proc/self/stat and the open descriptors
+//   exit CODE                  ends with that exit code
+//   args FILE ARG...           writes each ARG on a line of its own to FILE
+//   sleep SECONDS              sleeps
+//   tree SECONDS PROGRAM       starts PROGRAM "sleep SECONDS" without waiting, then sleeps
+#include "platform/Process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void record()
+{
+    std::string text = "cwd=" + fs::current_path().u8string() + "\n";
+    if (std::ifstream stat("/proc/self/stat"); stat) {
+        std::string line;
+        std::getline(stat, line);
+        text += "stat=" + line + "\n";
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        text += "fd " + it->path().filename().string() + " -> " + fs::read_symlink(it->path(), ec).string() + "\n";
+    }
+    // Written whole under another name first, so the test never reads half a record.
+    std::ofstream("record.tmp", std::ios::binary) << text;
+    fs::rename("record.tmp", "record.txt");
+}
+
+void sleep_for(const char* seconds)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(std::stoi(seconds)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        record();
+        return 0;
+    }
+    const std::string mode = argv[1];
+    if (mode == "exit" && argc == 3) {
+        return std::stoi(argv[2]);
+    }
+    if (mode == "args" && argc >= 3) {
+        std::ofstream out(argv[2], std::ios::binary);
+        for (int i = 3; i < argc; ++i) {
+            out << argv[i] << "\n";
+        }
+        return 0;
+    }
+    if (mode == "sleep" && argc == 3) {
+        sleep_for(argv[2]);
+        return 0;
+    }
+    if (mode == "tree" && argc == 4) {
+        platform::shell_execute("", argv[3], std::string("sleep ") + argv[2], 0);
+        sleep_for(argv[2]);
+        return 0;
+    }
+    return 99;
+}

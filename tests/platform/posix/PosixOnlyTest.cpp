@@ -1,0 +1,284 @@
+// What only the POSIX stand-ins can show: the hive file's text, descriptors and sessions of
+// started programs, the taskkill and rd stand-ins, and symbolic links.
+#include "PlatformTestSupport.h"
+#include "ScratchHive.h"
+#include "TestSupport.h"
+
+#include "installer/DiskSpace.h"
+#include "platform/Error.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::RegKey;
+
+namespace {
+
+// --- The hive file.
+
+TEST(RegistryFile, FollowsXdgConfigHome)
+{
+    ScratchHive hive;
+    EXPECT_EQ(platform::registry_file(), hive.folder() / "VantoraInstaller/HKEY_CURRENT_USER.reg");
+}
+
+TEST(RegistryFile, IsRegExportTextWithValuesInWriteOrder)
+{
+    ScratchHive hive;
+    {
+        RegKey k = RegKey::create("Software\\Vantora\\Uninstall");
+        k.set_string("DisplayName", "Vantora渲染农场");
+        k.set_string("UninstallString", R"(D:\a "b"\uninst.exe)");
+        k.set_dword("NoModify", 1);
+        k.set_dword("EstimatedSize", 204800);
+        k.set_string("DisplayName", "again"); // a rewrite keeps its place
+        k.set_string("estimatedsize", "now text");
+    }
+    RegKey::create("SOFTWARE\\VANTORA"); // already there under another spelling: no new section
+
+    EXPECT_EQ(read_file(platform::registry_file()),
+              "Windows Registry Editor Version 5.00\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Vantora]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Vantora\\Uninstall]\n"
+              "\"DisplayName\"=\"again\"\n"
+              "\"UninstallString\"=\"D:\\\\a \\\"b\\\"\\\\uninst.exe\"\n"
+              "\"NoModify\"=dword:00000001\n"
+              "\"EstimatedSize\"=\"now text\"\n"
+              "\n");
+}
+
+TEST(RegistryFile, KeepsWhatItDoesNotUnderstand)
+{
+    ScratchHive hive;
+    const std::string foreign = "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                                "; a comment\n"
+                                "\"Path\"=hex(2):25,00,41,00,\\\n"
+                                "  00,00\n"
+                                "@=\"default\"\n";
+    hive.folder().write("VantoraInstaller/HKEY_CURRENT_USER.reg",
+                        "Windows Registry Editor Version 5.00\r\n\r\n" + foreign);
+
+    RegKey::create("Software\\Other").set_dword("Added", 10);
+
+    EXPECT_EQ(read_file(platform::registry_file()),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Other]\n"
+              "; a comment\n"
+              "\"Path\"=hex(2):25,00,41,00,00,00\n"
+              "@=\"default\"\n"
+              "\"Added\"=dword:0000000a\n\n"
+              "[HKEY_CURRENT_USER\\Software]\n\n"); // the missing key above it is added
+    EXPECT_EQ(RegKey::open("Software\\Other").query("").text, "default");
+    EXPECT_EQ(RegKey::open("Software\\Other").query("Path").type, platform::RegType::Other);
+}
+
+TEST(RegistryFile, LineBreaksInAStringSurviveAndSpoilNothing)
+{
+    ScratchHive hive;
+    RegKey k = RegKey::create(hive.key("k"));
+    k.set_string("Multi", "line one\n\"[HKEY_CURRENT_USER\\Fake]\"\r\n中文 😀");
+    k.set_string("After", "intact");
+    EXPECT_EQ(k.query("Multi").text, "line one\n\"[HKEY_CURRENT_USER\\Fake]\"\r\n中文 😀");
+    EXPECT_EQ(k.query("After").text, "intact");
+    EXPECT_THAT(read_file(platform::registry_file()), testing::Not(testing::HasSubstr("[HKEY_CURRENT_USER\\Fake]")));
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::function<void(const TempDir&)> spoil;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnwritableHive : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableHive, IsAnErrorAndLeavesNoTemporaryFile)
+{
+    ScratchHive hive;
+    GetParam().spoil(hive.folder());
+    EXPECT_THROW(RegKey::create(hive.key("k")), platform::Error);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(hive.folder().path(), ec), end; !ec && it != end; it.increment(ec)) {
+        EXPECT_THAT(it->path().filename().string(), testing::Not(testing::StartsWith("HKEY_CURRENT_USER.reg.")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryFile, UnwritableHive,
+    testing::Values(
+        // Plain permissions do not stop root, so the cases block the path itself.
+        UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); }},
+        UnwritableCase{"HiveIsAFolder",
+                       [](const TempDir& d) { fs::create_directories(d / "VantoraInstaller/HKEY_CURRENT_USER.reg/x"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Started programs.
+
+std::string record_of(const std::string& folder)
+{
+    const std::string record = folder + "/record.txt";
+    if (!wait_until([&] { return fs::exists(record); })) {
+        return {};
+    }
+    return read_file(record);
+}
+
+/// The fields of /proc/PID/stat after the command name: [0] state, [1] ppid, [2] pgrp, [3] session.
+std::vector<std::string> stat_fields(const std::string& stat_line)
+{
+    std::istringstream in(stat_line.substr(stat_line.rfind(')') + 2));
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;) {
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    return !std::getline(stat, line) || stat_fields(line).at(0) == "Z";
+}
+
+bool gone(pid_t pid)
+{
+    return !fs::exists("/proc/" + std::to_string(pid));
+}
+
+TEST(Detached, NewSessionNoInheritedDescriptorsNoZombie)
+{
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), "VtLauncher.exe");
+    std::ofstream canary(dir / "inheritable-canary"); // fstreams open without O_CLOEXEC
+
+    platform::start_detached(program, dir.path());
+
+    const std::string record = record_of(dir.path());
+    ASSERT_FALSE(record.empty());
+    EXPECT_THAT(record, testing::Not(testing::HasSubstr("inheritable-canary")));
+    const auto stat_line = record.substr(record.find("stat=") + 5);
+    const pid_t pid = std::stoi(stat_line);
+    EXPECT_EQ(stat_fields(stat_line).at(3), std::to_string(pid)) << "not a session leader";
+    EXPECT_TRUE(wait_until([&] { return gone(pid); })) << "left behind as a zombie";
+}
+
+TEST(Detached, RelativeProgramIsTakenFromTheCallersFolder)
+{
+    TempDir dir;
+    copy_helper(dir.path(), "VtLauncher.exe");
+    fs::create_directory(dir / "elsewhere");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    EXPECT_NO_THROW(platform::start_detached("VtLauncher.exe", dir / "elsewhere"));
+    fs::current_path(before);
+    EXPECT_FALSE(record_of(dir / "elsewhere").empty());
+}
+
+/// Ends what a test started, whatever the test's outcome.
+struct KillOnExit {
+    std::vector<std::string> names;
+    ~KillOnExit()
+    {
+        for (const auto& n : names) {
+            while (std::uint32_t id = find_process(n)) {
+                kill(static_cast<pid_t>(id), SIGKILL);
+                if (!wait_until([&] { return ended(static_cast<pid_t>(id)); }, std::chrono::seconds(2))) {
+                    break;
+                }
+            }
+        }
+    }
+};
+
+TEST(TaskkillStandIn, EndsTheNamedTreeButNotAnUnrelatedProcess)
+{
+    TempDir dir;
+    const std::string fake = copy_helper(dir.path(), "VtClient.exe");
+    const std::string sibling = copy_helper(dir.path(), "VtClientServer.exe");
+    KillOnExit cleanup{{"VtClient.exe", "VtClientServer.exe"}};
+    ASSERT_GT(platform::shell_execute("", fake, "tree 60 \"" + helper_path() + "\"", 0), 32);
+    ASSERT_GT(platform::shell_execute("", sibling, "sleep 60", 0), 32);
+
+    std::uint32_t parent = 0;
+    std::vector<std::uint32_t> children;
+    ASSERT_TRUE(wait_until([&] {
+        parent = find_process("VtClient.exe");
+        children = parent != 0 ? platform::descendants(parent) : std::vector<std::uint32_t>{};
+        return !children.empty() && find_process("VtClientServer.exe") != 0;
+    }));
+
+    EXPECT_EQ(platform::run_shell(R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtClient.exe)"), 0);
+
+    EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(parent)); }));
+    for (std::uint32_t child : children) {
+        EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(child)); })) << child;
+    }
+    EXPECT_NE(find_process("VtClientServer.exe"), 0u);
+    EXPECT_EQ(platform::run_shell(R"(C:\Windows\System32\taskkill.exe /T /F /IM  NoSuchImage.exe)"), 128);
+}
+
+TEST(Processes, IdZeroSignalsNoProcessGroup)
+{
+    // In a session of its own the child can only take itself down if the guard is missing.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        try {
+            platform::kill_process(0);
+        } catch (const platform::Error&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// --- Links.
+
+TEST(RdStandIn, RemovesLinksNotWhatTheyLeadTo)
+{
+    TempDir dir;
+    dir.write("outside/keep.txt", "keep");
+    dir.write("target/own.txt", "own");
+    fs::create_directory_symlink(dir / "outside", dir / "target/link to folder");
+    fs::create_symlink(dir / "outside/keep.txt", dir / "target/link to file");
+
+    EXPECT_EQ(platform::run_shell("rd /q /s \"" + (dir / "target") + "\""), 0);
+
+    EXPECT_FALSE(fs::exists(dir / "target"));
+    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
+}
+
+TEST(DirSizeLinks, LinkToAFolderIsNotFollowedLinkToAFileCounts)
+{
+    TempDir dir;
+    dir.write("outside/big.bin", std::string(4096, 'x'));
+    dir.write("tree/a.bin", std::string(512, 'x'));
+    fs::create_directory_symlink(dir / "outside", dir / "tree/link to folder");
+    fs::create_symlink(dir / "tree/a.bin", dir / "tree/link to file");
+    EXPECT_DOUBLE_EQ(get_dir_size(dir / "tree"), 1.0);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// What only a Windows system (here: Wine) can show: the system's own tools see our registry
+// writes, and the shell's administrator query answers.
+#include "PlatformTestSupport.h"
+#include "ScratchHive.h"
+#include "TestSupport.h"
+
+#include "installer/DiskSpace.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/System.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowsRegistry, RegExeSeesOurValues)
+{
+    ScratchHive hive;
+    const std::string key = hive.key("Uninstall");
+    {
+        platform::RegKey k = platform::RegKey::create(key);
+        k.set_string("DisplayName", "Vantora渲染农场");
+        k.set_string("Publisher", "Kelvane");
+        k.set_dword("EstimatedSize", 204800);
+    }
+    TempDir dir;
+    const std::string out = dir / "reg.txt";
+    ASSERT_EQ(platform::run_shell("reg query \"HKCU\\" + key + "\" > \"" + out + "\""), 0);
+    const std::string text = read_file(out);
+    EXPECT_THAT(text, testing::HasSubstr("DisplayName"));
+    EXPECT_THAT(text, testing::ContainsRegex("Publisher +REG_SZ +Kelvane"));
+    EXPECT_THAT(text, testing::ContainsRegex("EstimatedSize +REG_DWORD +0x32000"));
+}
+
+TEST(WindowsShell, UserIsAnAdministrator)
+{
+    // Wine answers IsUserAnAdmin with 1.
+    EXPECT_TRUE(platform::is_user_an_admin());
+}
+
+TEST(WindowsDisk, DriveCAsThePageControllerAsks)
+{
+    EXPECT_GT(platform::free_bytes("c:/"), 0u);
+    EXPECT_GT(getLocalSpace("c:/"), 0.0);
+    EXPECT_EQ(platform::free_bytes("q:\\no such drive\\"), 0u);
+}
+
+TEST(WindowsSystem, FullPathResolvesDotsAgainstTheDrive)
+{
+    EXPECT_EQ(platform::full_path(R"(c:\users\u1\..\u2\.\APPDATA\Roaming)"), R"(c:\users\u2\APPDATA\Roaming)");
+}
+
+} // namespace
