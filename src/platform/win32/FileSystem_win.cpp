@@ -1,0 +1,207 @@
+#include "platform/FileSystem.h"
+
+#include "platform/Error.h"
+#include "platform/WinPath.h"
+#include "platform/win32/Utf16.h"
+
+#include <windows.h>
+
+namespace platform {
+
+using win32::error_message;
+using win32::to_utf8;
+using win32::to_wide;
+
+namespace {
+
+[[noreturn]] void fail(DWORD code, const std::string& path)
+{
+    throw Error(error_message(code) + ": " + path);
+}
+
+std::string base_name(const std::string& path)
+{
+    auto end = path.size();
+    while (end > 0 && (path[end - 1] == '\\' || path[end - 1] == '/')) {
+        --end;
+    }
+    const auto sep = path.find_last_of("\\/", end == 0 ? 0 : end - 1);
+    return sep == std::string::npos ? path.substr(0, end) : path.substr(sep + 1, end - sep - 1);
+}
+
+/// The attributes of what a link points at: GetFileAttributesW describes the link itself.
+DWORD followed_attributes(const std::wstring& path)
+{
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return attrs;
+    }
+    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return ok ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+void make_folders(const std::string& path)
+{
+    const std::wstring wide = to_wide(path);
+    if (CreateDirectoryW(wide.c_str(), nullptr)) {
+        return;
+    }
+    const DWORD err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
+        // Drive roots answer "access denied" rather than "already exists".
+        const DWORD attrs = followed_attributes(wide);
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            return;
+        }
+        fail(err == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : err, path);
+    }
+    const std::string parent = winpath::folder_of(path);
+    if (err != ERROR_PATH_NOT_FOUND || parent.empty() || parent.size() >= path.size()) {
+        fail(err, path);
+    }
+    make_folders(parent);
+    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        fail(GetLastError(), path);
+    }
+}
+
+} // namespace
+
+PathKind path_kind(const std::string& path)
+{
+    try {
+        const DWORD attrs = followed_attributes(to_wide(path));
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+            return PathKind::None;
+        }
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+            return PathKind::Folder;
+        }
+        return (attrs & FILE_ATTRIBUTE_DEVICE) ? PathKind::Other : PathKind::File;
+    } catch (const Error&) {
+        return PathKind::None; // text that is no valid UTF-8 names nothing
+    }
+}
+
+std::vector<std::string> list_folder(const std::string& folder)
+{
+    std::wstring pattern = to_wide(folder);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND) {
+            return {}; // an empty drive root has not even "." and ".."
+        }
+        fail(err, folder);
+    }
+    std::vector<std::string> names;
+    do {
+        const wchar_t* n = data.cFileName;
+        if (n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0'))) {
+            continue;
+        }
+        names.push_back(to_utf8(n));
+    } while (FindNextFileW(find, &data));
+    const DWORD err = GetLastError();
+    FindClose(find);
+    if (err != ERROR_NO_MORE_FILES) {
+        fail(err, folder);
+    }
+    return names;
+}
+
+void create_folders(const std::string& folder)
+{
+    if (folder.empty()) {
+        fail(ERROR_PATH_NOT_FOUND, folder);
+    }
+    make_folders(folder);
+}
+
+void copy_file(const std::string& from, const std::string& to)
+{
+    const std::wstring source = to_wide(from);
+    std::string target_text = to;
+    std::wstring target = to_wide(to);
+
+    WIN32_FILE_ATTRIBUTE_DATA src{};
+    if (!GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &src)) {
+        fail(GetLastError(), from);
+    }
+    if (src.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        fail(ERROR_ACCESS_DENIED, from);
+    }
+
+    // The common case costs one call; a folder or a read-only file at the target is sorted out
+    // only when CopyFileW refuses.
+    for (int attempt = 0;; ++attempt) {
+        if (CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+            break;
+        }
+        const DWORD err = GetLastError();
+        const DWORD attrs = attempt < 2 ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+            fail(err, target_text);
+        }
+        if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && attempt == 0) {
+            target_text = winpath::join(target_text, base_name(from));
+            target = to_wide(target_text);
+        } else if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            // A re-install must be able to replace what the previous one left read-only.
+            if (!SetFileAttributesW(target.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+                fail(GetLastError(), target_text);
+            }
+        } else {
+            fail(err, target_text);
+        }
+    }
+
+    // CopyFileW keeps the modification time but not always the access time, and a copy that
+    // replaced a file may keep that file's attributes; one call on the handle settles both.
+    HANDLE h = CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail(GetLastError(), target_text);
+    }
+    const DWORD keep = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+        | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};
+    basic.LastAccessTime.LowPart = src.ftLastAccessTime.dwLowDateTime;
+    basic.LastAccessTime.HighPart = static_cast<LONG>(src.ftLastAccessTime.dwHighDateTime);
+    basic.LastWriteTime.LowPart = src.ftLastWriteTime.dwLowDateTime;
+    basic.LastWriteTime.HighPart = static_cast<LONG>(src.ftLastWriteTime.dwHighDateTime);
+    basic.FileAttributes = (src.dwFileAttributes & keep) ? (src.dwFileAttributes & keep) : FILE_ATTRIBUTE_NORMAL;
+    const BOOL done = SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+    const DWORD err = GetLastError();
+    CloseHandle(h);
+    if (!done) {
+        fail(err, target_text);
+    }
+}
+
+std::string current_folder()
+{
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring buf(size, L'\0');
+    const DWORD n = GetCurrentDirectoryW(size, buf.data());
+    if (n == 0 || n >= size) {
+        throw Error(error_message(GetLastError()));
+    }
+    buf.resize(n);
+    return to_utf8(buf);
+}
+
+} // namespace platform
