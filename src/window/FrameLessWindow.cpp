@@ -36,7 +36,8 @@ FrameLessWindow::FrameLessWindow(QWidget* parent, Qt::WindowFlags f)
 
 void FrameLessWindow::setWidget(QWidget* widget)
 {
-    if (_widget != nullptr) {
+    // A null widget is no content: it must not use up the one call that counts.
+    if (_widget != nullptr || widget == nullptr) {
         return;
     }
     _widget = widget;

@@ -86,6 +86,7 @@ TEST_F(FrameLessWindowTest, OnlyTheFirstWidgetBecomesContent)
     auto* first = new EnterCounter;
     EnterCounter second;
     const QColor default_window_colour = second.palette().color(QPalette::Window);
+    w.setWidget(nullptr);
     w.setWidget(first);
     w.setWidget(&second);
 
