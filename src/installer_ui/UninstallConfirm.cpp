@@ -13,7 +13,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 const char* const kForm = "uninstall-confirmation";
 

@@ -5,7 +5,8 @@
 class QPushButton;
 
 /// The uninstall-confirmation form, built on itself from the form file.
-class UninstallConfirm : public QWidget {
+class UninstallConfirm : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -7,7 +7,8 @@
 class UninstallConfirm;
 
 /// The frameless dialog that offers to run an earlier installation's uninstaller before installing.
-class UninstallConfirmFrameLessWindow : public FrameLessWindow {
+class UninstallConfirmFrameLessWindow : public FrameLessWindow
+{
     Q_OBJECT
 
 public:

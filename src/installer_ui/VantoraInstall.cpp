@@ -30,7 +30,8 @@
 #include <iostream>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 const char* const kForm = "install";
 
@@ -81,19 +82,20 @@ const QString VantoraInstall::group_style = QStringLiteral("\n"
 
 const QString& VantoraInstall::user_agreement()
 {
-    static const QString text = QssTools::format_qss(QString::fromUtf8(
-        "\n"
-        "    <html>\n"
-        "    <head>\n"
-        "    </head>\n"
-        "    \n"
-        "    <body>\n"
-        "        <p><a style=\"text-decoration:none\" href=\"https://help.vantora-render.com/user_agreement.html\"><span\n"
-        "                    style=\"color:$color_1;\">《Vantora用户服务协议》</span></a></p>\n"
-        "    </body>\n"
-        "    \n"
-        "    </html>\n"
-        "    "));
+    static const QString text = QssTools::format_qss(
+        QString::fromUtf8("\n"
+                          "    <html>\n"
+                          "    <head>\n"
+                          "    </head>\n"
+                          "    \n"
+                          "    <body>\n"
+                          "        <p><a style=\"text-decoration:none\" "
+                          "href=\"https://help.vantora-render.com/user_agreement.html\"><span\n"
+                          "                    style=\"color:$color_1;\">《Vantora用户服务协议》</span></a></p>\n"
+                          "    </body>\n"
+                          "    \n"
+                          "    </html>\n"
+                          "    "));
     return text;
 }
 
@@ -177,9 +179,8 @@ VantoraInstall::VantoraInstall(QWidget* parent)
 
     const int required_mb = config().estimated_size / 1024;
     const double free_gb = getLocalSpace("c:/");
-    downloadPath_2->setText(QString::fromUtf8("所需空间：%1MB   可用空间：%2GB")
-                                .arg(required_mb)
-                                .arg(QString::asprintf("%.2f", free_gb)));
+    downloadPath_2->setText(
+        QString::fromUtf8("所需空间：%1MB   可用空间：%2GB").arg(required_mb).arg(QString::asprintf("%.2f", free_gb)));
 }
 
 VantoraInstall::~VantoraInstall()
@@ -254,7 +255,7 @@ void VantoraInstall::set_customize_install_path()
 void VantoraInstall::set_label_icon()
 {
     const QPixmap logo(host(QString::fromStdString(config().main_window_main_logo)));
-    for (QLabel* logo_label : {label, label_2, label_3}) {
+    for (QLabel* logo_label : { label, label_2, label_3 }) {
         logo_label->setPixmap(logo);
         logo_label->setScaledContents(true);
     }

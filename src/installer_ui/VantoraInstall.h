@@ -23,7 +23,8 @@ class QStackedWidget;
 
 /// The installer's page controller: the install form built on itself, the agreement check, the
 /// target folder, the install run with its carousel and the finishing steps that follow the copy.
-class VantoraInstall : public QWidget {
+class VantoraInstall : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -8,7 +8,8 @@ class QCloseEvent;
 class VantoraInstall;
 
 /// The installer's main window: the install pages with the custom title bar, and the client launch.
-class VantoraInstallFrameLessWindow : public FrameLessWindow {
+class VantoraInstallFrameLessWindow : public FrameLessWindow
+{
     Q_OBJECT
 
 public:

@@ -12,7 +12,8 @@
 #include <iostream>
 #include <string>
 
-namespace {
+namespace
+{
 
 const std::string kUninstallKeyPrefix = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const std::string kRegsvr32 = "C:\\Windows\\System32\\regsvr32.exe";
@@ -101,16 +102,16 @@ void VantoraInstall::create_uninstall_shortcut(const QString& _exe_path, const Q
         const std::string display_icon = winpath::join(folder, _exe_name.toStdString());
 
         const std::pair<const char*, platform::RegValue> values[] = {
-            {"DisplayName", sz(display_name)},
-            {"InstallLocation", sz(folder)},
-            {"UninstallString", sz(winpath::join(folder, _uninst_name.toStdString()))},
-            {"DisplayIcon", sz(display_icon)},
-            {"Publisher", sz(config().publisher)},
-            {"DisplayVersion", sz(config().display_version)},
-            {"HelpLink", sz(config().company_website)},
-            {"NoModify", dword(1)},
-            {"NoRepair", dword(1)},
-            {"EstimatedSize", dword(static_cast<std::uint32_t>(config().estimated_size))},
+            { "DisplayName", sz(display_name) },
+            { "InstallLocation", sz(folder) },
+            { "UninstallString", sz(winpath::join(folder, _uninst_name.toStdString())) },
+            { "DisplayIcon", sz(display_icon) },
+            { "Publisher", sz(config().publisher) },
+            { "DisplayVersion", sz(config().display_version) },
+            { "HelpLink", sz(config().company_website) },
+            { "NoModify", dword(1) },
+            { "NoRepair", dword(1) },
+            { "EstimatedSize", dword(static_cast<std::uint32_t>(config().estimated_size)) },
         };
         for (const auto& [name, value] : values) {
             seams.write_reg_value(key, name, value);

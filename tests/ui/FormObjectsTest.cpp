@@ -10,7 +10,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 struct MissingObject {
     const char* name;
@@ -18,7 +19,13 @@ struct MissingObject {
     const char* object;
 };
 
-class MissingObjectTest : public UiTest, public ::testing::WithParamInterface<MissingObject> {
+void PrintTo(const MissingObject& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class MissingObjectTest : public UiTest, public ::testing::WithParamInterface<MissingObject>
+{
 protected:
     void TearDown() override
     {
@@ -32,8 +39,8 @@ protected:
 
 TEST_P(MissingObjectTest, ConstructionFailsNamingTheObject)
 {
-    const std::string source = std::getenv("VT_SOURCE_DIR") != nullptr ? std::getenv("VT_SOURCE_DIR")
-                                                                          : VT_DEFAULT_SOURCE_DIR;
+    const std::string source
+        = std::getenv("VT_SOURCE_DIR") != nullptr ? std::getenv("VT_SOURCE_DIR") : VT_DEFAULT_SOURCE_DIR;
     std::string text = read_file(source + "/backend/plugins/ui/ui_file/" + GetParam().form);
     const std::string name_attribute = std::string("name=\"") + GetParam().object + "\"";
     const std::size_t at = text.find(name_attribute);
@@ -59,9 +66,9 @@ TEST_P(MissingObjectTest, ConstructionFailsNamingTheObject)
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, MissingObjectTest,
-                         ::testing::Values(MissingObject{"TargetField", "install.ui", "downloadPath"},
-                                           MissingObject{"TitleBarHost", "install.ui", "groupBox"},
-                                           MissingObject{"DialogTitleBarHost", "uninstall_confirm.ui", "frame_2"}),
+                         ::testing::Values(MissingObject{ "TargetField", "install.ui", "downloadPath" },
+                                           MissingObject{ "TitleBarHost", "install.ui", "groupBox" },
+                                           MissingObject{ "DialogTitleBarHost", "uninstall_confirm.ui", "frame_2" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "installer/OSThread.h"
 #include "installer_ui/VantoraInstall.h"
 #include "platform/Registry.h"
+#include "platform/WinPath.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -21,11 +22,13 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantora";
 
-class InstallRunTest : public UiTest {
+class InstallRunTest : public UiTest
+{
 protected:
     void SetUp() override
     {
@@ -40,13 +43,16 @@ protected:
         };
         install->seams.shell_execute = [](const std::string&, const std::string&, const std::string&, int) {
             ADD_FAILURE() << "the elevation branch ran";
-            return std::intptr_t{42};
+            return std::intptr_t{ 42 };
         };
     }
 
     QString current_page() const { return pages->currentWidget()->objectName(); }
 
-    void press_install() { QTest::mouseClick(child<QPushButton>(install.get(), "login_login_pushButton"), Qt::LeftButton); }
+    void press_install()
+    {
+        QTest::mouseClick(child<QPushButton>(install.get(), "login_login_pushButton"), Qt::LeftButton);
+    }
 
     bool wait_for_page(const char* page, int ms = 30000)
     {
@@ -64,7 +70,14 @@ struct PointerCase {
     QString payload;
 };
 
-class PointerFileTest : public InstallRunTest, public ::testing::WithParamInterface<PointerCase> {};
+void PrintTo(const PointerCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class PointerFileTest : public InstallRunTest, public ::testing::WithParamInterface<PointerCase>
+{
+};
 
 TEST_P(PointerFileTest, WholeTextIsThePayloadFolder)
 {
@@ -72,14 +85,16 @@ TEST_P(PointerFileTest, WholeTextIsThePayloadFolder)
     EXPECT_EQ(install->resource_path(), GetParam().payload);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PointerFileTest,
-    ::testing::Values(PointerCase{"Plain", "D:\\payload", "D:\\payload"},
-                      PointerCase{"TrailingCrLfKeptAsLf", "D:\\payload\r\n", "D:\\payload\n"},
-                      PointerCase{"LoneCrReadAsLf", "D:\\a\rb", "D:\\a\nb"},
-                      PointerCase{"ByteOrderMarkKept", "\xEF\xBB\xBF" "D:\\p", QString(QChar(0xFEFF)) + "D:\\p"},
-                      PointerCase{"Chinese", "D:\\渲染 包", QString::fromUtf8("D:\\渲染 包")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, PointerFileTest,
+                         ::testing::Values(PointerCase{ "Plain", "D:\\payload", "D:\\payload" },
+                                           PointerCase{ "TrailingCrLfKeptAsLf", "D:\\payload\r\n", "D:\\payload\n" },
+                                           PointerCase{ "LoneCrReadAsLf", "D:\\a\rb", "D:\\a\nb" },
+                                           PointerCase{ "ByteOrderMarkKept",
+                                                        "\xEF\xBB\xBF"
+                                                        "D:\\p",
+                                                        QString(QChar(0xFEFF)) + "D:\\p" },
+                                           PointerCase{ "Chinese", "D:\\渲染 包", QString::fromUtf8("D:\\渲染 包") }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadPointerCase {
     const char* name;
@@ -87,7 +102,14 @@ struct BadPointerCase {
     std::string bytes;
 };
 
-class BadPointerFileTest : public InstallRunTest, public ::testing::WithParamInterface<BadPointerCase> {};
+void PrintTo(const BadPointerCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class BadPointerFileTest : public InstallRunTest, public ::testing::WithParamInterface<BadPointerCase>
+{
+};
 
 TEST_P(BadPointerFileTest, StartNamesTheFileAndLeavesTheWorkerAlone)
 {
@@ -100,7 +122,7 @@ TEST_P(BadPointerFileTest, StartNamesTheFileAndLeavesTheWorkerAlone)
         install->start_install();
         ADD_FAILURE() << "start_install did not throw";
     } catch (const std::runtime_error& e) {
-        const std::string expected_file = config().appdata_path + "\\VtClient\\tmp.txt";
+        const std::string expected_file = winpath::to_backslashes(config().appdata_path) + "\\VtClient\\tmp.txt";
         EXPECT_NE(std::string(e.what()).find(expected_file), std::string::npos) << e.what();
     }
     EXPECT_EQ(install->current_user_set_path, "D:\\before");
@@ -109,8 +131,8 @@ TEST_P(BadPointerFileTest, StartNamesTheFileAndLeavesTheWorkerAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadPointerFileTest,
-                         ::testing::Values(BadPointerCase{"Missing", false, ""},
-                                           BadPointerCase{"NotUtf8", true, "D:\\\xFF\xFEpayload"}),
+                         ::testing::Values(BadPointerCase{ "Missing", false, "" },
+                                           BadPointerCase{ "NotUtf8", true, "D:\\\xFF\xFEpayload" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallRunTest, RunCopiesThePayloadAndFinishesInOrderOnTheSuccessPage)
@@ -128,14 +150,14 @@ TEST_F(InstallRunTest, RunCopiesThePayloadAndFinishesInOrderOnTheSuccessPage)
     const QString desktop_link = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/"
         + QString::fromStdString(config().lnk_name);
     auto write = install->seams.write_reg_value;
-    install->seams.write_reg_value = [&, write](platform::RegKey& key, const std::string& name,
-                                                const platform::RegValue& value) {
-        if (steps.empty()) {
-            steps.push_back("registry");
-            EXPECT_TRUE(QFileInfo(desktop_link).isSymLink()) << "the desktop shortcut comes first";
-        }
-        write(key, name, value);
-    };
+    install->seams.write_reg_value
+        = [&, write](platform::RegKey& key, const std::string& name, const platform::RegValue& value) {
+              if (steps.empty()) {
+                  steps.push_back("registry");
+                  EXPECT_TRUE(QFileInfo(desktop_link).isSymLink()) << "the desktop shortcut comes first";
+              }
+              write(key, name, value);
+          };
     install->seams.run_and_wait = [&](const std::string& line) {
         steps.push_back("shell_ext");
         shell_ext_lines.push_back(line);
@@ -148,15 +170,15 @@ TEST_F(InstallRunTest, RunCopiesThePayloadAndFinishesInOrderOnTheSuccessPage)
     EXPECT_EQ(current_page(), "installing_page");
     ASSERT_TRUE(wait_for_page("installer_success_page"));
 
-    EXPECT_EQ(steps, (std::vector<std::string>{"registry", "shell_ext"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{ "registry", "shell_ext" }));
     EXPECT_EQ(child<QProgressBar>(install.get(), "progressBar")->value(), 100);
     EXPECT_EQ(install->current_user_set_path, target);
     EXPECT_EQ(install->os_work->new_file, target);
     EXPECT_EQ(read_file(parent.path() + "/VtClient/docs/说明.txt"), "readme");
     EXPECT_EQ(read_file(parent.path() + "/VtClient/plugins/VtShellExt.dll"), "dll");
     EXPECT_EQ(QFileInfo(desktop_link).symLinkTarget(), target + "/VtLauncher.exe");
-    EXPECT_EQ(shell_ext_lines.at(0), "C:\\Windows\\System32\\regsvr32.exe /s \"" + target.toStdString()
-                                         + "\\VtShellExt.dll\"");
+    EXPECT_EQ(shell_ext_lines.at(0),
+              "C:\\Windows\\System32\\regsvr32.exe /s \"" + target.toStdString() + "\\VtShellExt.dll\"");
     // The carousel keeps turning on the success page.
     EXPECT_TRUE(install->refresh_time.isActive());
     EXPECT_TRUE(child<QLabel>(install.get(), "install_failed_label")->isHidden());
@@ -225,7 +247,7 @@ TEST_F(InstallRunTest, CarouselShowsTheFirstPictureAtOnceThenAlternatesOnePerTic
     const QString second = QString::fromStdString(pictures / "second.png");
     ASSERT_TRUE(solid(Qt::red).save(first));
     ASSERT_TRUE(solid(Qt::blue).save(second));
-    install->image_list = QStringList{first, second};
+    install->image_list = QStringList{ first, second };
     install->seams.refresh_interval_ms = 20;
     auto* shown = child<QLabel>(install.get(), "label_4");
     const auto colour = [&] { return shown->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0); };
@@ -236,7 +258,7 @@ TEST_F(InstallRunTest, CarouselShowsTheFirstPictureAtOnceThenAlternatesOnePerTic
     EXPECT_TRUE(shown->hasScaledContents());
     EXPECT_EQ(install->refresh_time.interval(), 20);
 
-    const std::vector<QColor> expected{Qt::blue, Qt::red, Qt::blue};
+    const std::vector<QColor> expected{ Qt::blue, Qt::red, Qt::blue };
     for (const QColor& next : expected) {
         ASSERT_TRUE(ticks.wait(2000));
         EXPECT_EQ(colour(), next);
@@ -263,7 +285,14 @@ struct LaunchCase {
     QString launcher;
 };
 
-class LaunchRequestTest : public InstallRunTest, public ::testing::WithParamInterface<LaunchCase> {};
+void PrintTo(const LaunchCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class LaunchRequestTest : public InstallRunTest, public ::testing::WithParamInterface<LaunchCase>
+{
+};
 
 TEST_P(LaunchRequestTest, LaunchButtonAsksForTheLauncherWithBackslashes)
 {
@@ -280,9 +309,10 @@ TEST_P(LaunchRequestTest, LaunchButtonAsksForTheLauncherWithBackslashes)
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, LaunchRequestTest,
-    ::testing::Values(LaunchCase{"Backslashes", "D:\\Games\\VtClient", "D:\\Games\\VtClient\\VtLauncher.exe"},
-                      LaunchCase{"Slashes", "D:/Games/VtClient", "D:\\Games\\VtClient\\VtLauncher.exe"},
-                      LaunchCase{"TrailingSeparator", "D:\\Games\\VtClient\\", "D:\\Games\\VtClient\\VtLauncher.exe"}),
+    ::testing::Values(LaunchCase{ "Backslashes", "D:\\Games\\VtClient", "D:\\Games\\VtClient\\VtLauncher.exe" },
+                      LaunchCase{ "Slashes", "D:/Games/VtClient", "D:\\Games\\VtClient\\VtLauncher.exe" },
+                      LaunchCase{ "TrailingSeparator", "D:\\Games\\VtClient\\",
+                                  "D:\\Games\\VtClient\\VtLauncher.exe" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,7 +17,8 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantora";
 
@@ -31,7 +32,8 @@ QString host(const QString& windows_form)
     return QString::fromStdString(platform::host_path(windows_form.toStdString()));
 }
 
-class IntegrationTest : public UiTest {
+class IntegrationTest : public UiTest
+{
 protected:
     void SetUp() override
     {
@@ -42,11 +44,11 @@ protected:
             run_lines.push_back(line);
             return 0;
         };
-        install->seams.shell_execute = [this](const std::string& verb, const std::string& file,
-                                              const std::string& parameters, int show) {
-            shell_calls.push_back({verb, file, parameters, std::to_string(show)});
-            return std::intptr_t{42};
-        };
+        install->seams.shell_execute
+            = [this](const std::string& verb, const std::string& file, const std::string& parameters, int show) {
+                  shell_calls.push_back({ verb, file, parameters, std::to_string(show) });
+                  return std::intptr_t{ 42 };
+              };
     }
 
     std::unique_ptr<VantoraInstall> install;
@@ -65,23 +67,27 @@ std::vector<Expected> entry_for(const std::string& folder)
 {
     using platform::RegType;
     return {
-        {"DisplayName", RegType::String, "Vantora渲染农场", 0},
-        {"InstallLocation", RegType::String, folder, 0},
-        {"UninstallString", RegType::String, folder + "\\uninst.exe", 0},
-        {"DisplayIcon", RegType::String, folder + "\\VtLauncher.exe", 0},
-        {"Publisher", RegType::String, "Kelvane科技有限公司", 0},
-        {"DisplayVersion", RegType::String, "2.10.0", 0},
-        {"HelpLink", RegType::String, config().company_website, 0},
-        {"NoModify", RegType::DWord, "", 1},
-        {"NoRepair", RegType::DWord, "", 1},
-        {"EstimatedSize", RegType::DWord, "", 204800},
+        { "DisplayName", RegType::String, "Vantora渲染农场", 0 },
+        { "InstallLocation", RegType::String, folder, 0 },
+        { "UninstallString", RegType::String, folder + "\\uninst.exe", 0 },
+        { "DisplayIcon", RegType::String, folder + "\\VtLauncher.exe", 0 },
+        { "Publisher", RegType::String, "Kelvane科技有限公司", 0 },
+        { "DisplayVersion", RegType::String, "2.10.0", 0 },
+        { "HelpLink", RegType::String, config().company_website, 0 },
+        { "NoModify", RegType::DWord, "", 1 },
+        { "NoRepair", RegType::DWord, "", 1 },
+        { "EstimatedSize", RegType::DWord, "", 204800 },
     };
 }
 
 TEST_F(IntegrationTest, UninstallEntryHoldsTenValuesInOrderAndALaterInstallRewritesThem)
 {
-    install->create_uninstall_shortcut("D:\\Old\\VtClient", "VtLauncher.exe", "uninst.exe");
-    const std::string folder = "D:\\Program Files\\Vantora\\VtClient";
+    install->create_uninstall_shortcut("D:\\Program Files\\Vantora\\VtClient", "VtLauncher.exe", "uninst.exe");
+    const QFileInfo shortcut(start_menu_folder() + "/卸载Vantora渲染农场.lnk");
+    EXPECT_TRUE(shortcut.isSymLink());
+    EXPECT_EQ(shortcut.symLinkTarget(), host("D:/Program Files/Vantora/VtClient/uninst.exe"));
+
+    const std::string folder = "E:\\Games Folder\\VtClient";
     install->create_uninstall_shortcut(QString::fromStdString(folder), "VtLauncher.exe", "uninst.exe");
 
     const platform::RegKey key = platform::RegKey::open(kUninstallKey);
@@ -105,23 +111,19 @@ TEST_F(IntegrationTest, UninstallEntryHoldsTenValuesInOrderAndALaterInstallRewri
         EXPECT_GT(at, last) << value.name << " is out of order";
         last = at;
     }
-
-    const QFileInfo shortcut(start_menu_folder() + "/卸载Vantora渲染农场.lnk");
-    EXPECT_TRUE(shortcut.isSymLink());
-    EXPECT_EQ(shortcut.symLinkTarget(), host("D:/Program Files/Vantora/VtClient/uninst.exe"));
 }
 
 TEST_F(IntegrationTest, FailingFourthValueKeepsTheFirstThreeAndWritesNoMore)
 {
     int writes = 0;
     const auto write = install->seams.write_reg_value;
-    install->seams.write_reg_value = [&, write](platform::RegKey& key, const std::string& name,
-                                                const platform::RegValue& value) {
-        if (++writes == 4) {
-            throw platform::Error("Access is denied. (5)");
-        }
-        write(key, name, value);
-    };
+    install->seams.write_reg_value
+        = [&, write](platform::RegKey& key, const std::string& name, const platform::RegValue& value) {
+              if (++writes == 4) {
+                  throw platform::Error("Access is denied. (5)");
+              }
+              write(key, name, value);
+          };
     const std::string folder = "D:\\Games\\VtClient";
 
     testing::internal::CaptureStdout();
@@ -202,15 +204,22 @@ struct ClientCase {
     bool installed;
 };
 
-class IsInstallClientTest : public IntegrationTest, public ::testing::WithParamInterface<ClientCase> {};
+void PrintTo(const ClientCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class IsInstallClientTest : public IntegrationTest, public ::testing::WithParamInterface<ClientCase>
+{
+};
 
 TEST_P(IsInstallClientTest, AnswersFromTheUninstallEntry)
 {
     TempDir client;
     const std::string file = client.write("uninst.exe", "uninstaller");
     const std::string value = GetParam().entry == ClientCase::File ? file
-        : GetParam().entry == ClientCase::Folder                  ? client.path()
-                                                                  : client.path() + "/gone.exe";
+        : GetParam().entry == ClientCase::Folder                   ? client.path()
+                                                                   : client.path() + "/gone.exe";
     if (GetParam().entry != ClientCase::NoEntry) {
         platform::RegKey::create(kUninstallKey).set_string("UninstallString", value);
     }
@@ -226,10 +235,10 @@ TEST_P(IsInstallClientTest, AnswersFromTheUninstallEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, IsInstallClientTest,
-                         ::testing::Values(ClientCase{"NoEntry", ClientCase::NoEntry, false},
-                                           ClientCase{"ExistingFile", ClientCase::File, true},
-                                           ClientCase{"Folder", ClientCase::Folder, false},
-                                           ClientCase{"Nothing", ClientCase::Nothing, false}),
+                         ::testing::Values(ClientCase{ "NoEntry", ClientCase::NoEntry, false },
+                                           ClientCase{ "ExistingFile", ClientCase::File, true },
+                                           ClientCase{ "Folder", ClientCase::Folder, false },
+                                           ClientCase{ "Nothing", ClientCase::Nothing, false }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ShellExtCase {
@@ -239,7 +248,14 @@ struct ShellExtCase {
     std::string dll;
 };
 
-class ShellExtTest : public IntegrationTest, public ::testing::WithParamInterface<ShellExtCase> {};
+void PrintTo(const ShellExtCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ShellExtTest : public IntegrationTest, public ::testing::WithParamInterface<ShellExtCase>
+{
+};
 
 TEST_P(ShellExtTest, RegistersTheQuotedDllDirectlyOrThroughElevation)
 {
@@ -257,35 +273,35 @@ TEST_P(ShellExtTest, RegistersTheQuotedDllDirectlyOrThroughElevation)
 
     const std::string quoted = "\"" + GetParam().dll + "\"";
     if (GetParam().rights == ShellExtCase::Admin) {
-        EXPECT_EQ(run_lines, std::vector<std::string>{"C:\\Windows\\System32\\regsvr32.exe /s " + quoted});
+        EXPECT_EQ(run_lines, std::vector<std::string>{ "C:\\Windows\\System32\\regsvr32.exe /s " + quoted });
         EXPECT_TRUE(shell_calls.empty());
     } else {
         EXPECT_TRUE(run_lines.empty());
-        EXPECT_EQ(shell_calls, (std::vector<std::vector<std::string>>{
-                                   {"runas", "C:\\Windows\\System32\\regsvr32.exe", "/s " + quoted, "1"}}));
+        EXPECT_EQ(shell_calls,
+                  (std::vector<std::vector<std::string>>{
+                      { "runas", "C:\\Windows\\System32\\regsvr32.exe", "/s " + quoted, "1" } }));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rights, ShellExtTest,
-    ::testing::Values(
-        ShellExtCase{"Admin", "D:\\Games\\VtClient", ShellExtCase::Admin, "D:\\Games\\VtClient\\VtShellExt.dll"},
-        ShellExtCase{"AdminBlanks", "D:\\My Games\\VtClient", ShellExtCase::Admin,
-                     "D:\\My Games\\VtClient\\VtShellExt.dll"},
-        ShellExtCase{"AdminTrailingSeparator", "D:\\Games\\VtClient\\", ShellExtCase::Admin,
-                     "D:\\Games\\VtClient\\VtShellExt.dll"},
-        ShellExtCase{"UserBlanks", "D:\\My Games\\VtClient", ShellExtCase::User,
-                     "D:\\My Games\\VtClient\\VtShellExt.dll"},
-        ShellExtCase{"CheckFailsCountsAsUser", "D:\\Games\\VtClient", ShellExtCase::CheckFails,
-                     "D:\\Games\\VtClient\\VtShellExt.dll"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rights, ShellExtTest,
+                         ::testing::Values(ShellExtCase{ "Admin", "D:\\Games\\VtClient", ShellExtCase::Admin,
+                                                         "D:\\Games\\VtClient\\VtShellExt.dll" },
+                                           ShellExtCase{ "AdminBlanks", "D:\\My Games\\VtClient", ShellExtCase::Admin,
+                                                         "D:\\My Games\\VtClient\\VtShellExt.dll" },
+                                           ShellExtCase{ "AdminTrailingSeparator", "D:\\Games\\VtClient\\",
+                                                         ShellExtCase::Admin, "D:\\Games\\VtClient\\VtShellExt.dll" },
+                                           ShellExtCase{ "UserBlanks", "D:\\My Games\\VtClient", ShellExtCase::User,
+                                                         "D:\\My Games\\VtClient\\VtShellExt.dll" },
+                                           ShellExtCase{ "CheckFailsCountsAsUser", "D:\\Games\\VtClient",
+                                                         ShellExtCase::CheckFails,
+                                                         "D:\\Games\\VtClient\\VtShellExt.dll" }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntegrationTest, RegistrationToolThatCannotStartIsPrintedWithThePrefix)
 {
     install->current_user_set_path = "D:\\Games\\VtClient";
-    install->seams.run_and_wait = [](const std::string&) -> int {
-        throw platform::Error("The system cannot find the file specified. (2)");
-    };
+    install->seams.run_and_wait
+        = [](const std::string&) -> int { throw platform::Error("The system cannot find the file specified. (2)"); };
     testing::internal::CaptureStdout();
     install->install_shell_ext();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -16,9 +16,11 @@
 #include <QStackedWidget>
 #include <QTest>
 
-namespace {
+namespace
+{
 
-class PageFlowTest : public UiTest {
+class PageFlowTest : public UiTest
+{
 protected:
     void SetUp() override
     {
@@ -29,10 +31,7 @@ protected:
         frame = child<QGroupBox>(install.get(), "groupBox_14");
     }
 
-    void release(const char* button)
-    {
-        QTest::mouseClick(child<QPushButton>(install.get(), button), Qt::LeftButton);
-    }
+    void release(const char* button) { QTest::mouseClick(child<QPushButton>(install.get(), button), Qt::LeftButton); }
 
     QString current_page() const { return pages->currentWidget()->objectName(); }
 
@@ -75,7 +74,14 @@ struct RefusedPress {
     const char* button;
 };
 
-class RefusedPressTest : public PageFlowTest, public ::testing::WithParamInterface<RefusedPress> {};
+void PrintTo(const RefusedPress& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class RefusedPressTest : public PageFlowTest, public ::testing::WithParamInterface<RefusedPress>
+{
+};
 
 TEST_P(RefusedPressTest, AnUncheckedBoxTurnsTheFrameRedAndStaysOnThePage)
 {
@@ -93,12 +99,12 @@ TEST_P(RefusedPressTest, AnUncheckedBoxTurnsTheFrameRedAndStaysOnThePage)
     EXPECT_FALSE(install->refresh_time.isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, RefusedPressTest,
-                         ::testing::Values(RefusedPress{"StartInstall", "installer_start_page", "login_login_pushButton"},
-                                           RefusedPress{"CustomInstall", "installer_start_page", "basic_set_verifyButton"},
-                                           RefusedPress{"CustomPageInstall", "installer_custom_page",
-                                                        "basic_set_verifyButton_2"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RefusedPressTest,
+    ::testing::Values(RefusedPress{ "StartInstall", "installer_start_page", "login_login_pushButton" },
+                      RefusedPress{ "CustomInstall", "installer_start_page", "basic_set_verifyButton" },
+                      RefusedPress{ "CustomPageInstall", "installer_custom_page", "basic_set_verifyButton_2" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageFlowTest, CheckingTheBoxClearsTheRedFrameAndUncheckingDoesNotBringItBack)
 {
@@ -165,7 +171,14 @@ struct BrowseCase {
     QString field;
 };
 
-class BrowseTest : public PageFlowTest, public ::testing::WithParamInterface<BrowseCase> {};
+void PrintTo(const BrowseCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class BrowseTest : public PageFlowTest, public ::testing::WithParamInterface<BrowseCase>
+{
+};
 
 TEST_P(BrowseTest, ChosenFolderGetsVtClientWithBackslashes)
 {
@@ -189,11 +202,11 @@ TEST_P(BrowseTest, ChosenFolderGetsVtClientWithBackslashes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, BrowseTest,
-                         ::testing::Values(BrowseCase{"Folder", "D:/Games", "D:\\Games\\VtClient"},
-                                           BrowseCase{"DriveRoot", "D:/", "D:\\VtClient"},
-                                           BrowseCase{"AlreadyVtClient", "D:/Games/VtClient",
-                                                      "D:\\Games\\VtClient\\VtClient"},
-                                           BrowseCase{"Cancelled", QString(), QString()}),
+                         ::testing::Values(BrowseCase{ "Folder", "D:/Games", "D:\\Games\\VtClient" },
+                                           BrowseCase{ "DriveRoot", "D:/", "D:\\VtClient" },
+                                           BrowseCase{ "AlreadyVtClient", "D:/Games/VtClient",
+                                                       "D:\\Games\\VtClient\\VtClient" },
+                                           BrowseCase{ "Cancelled", QString(), QString() }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

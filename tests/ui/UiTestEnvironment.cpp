@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 std::string g_scratch;
 
@@ -27,7 +28,8 @@ std::string source_dir()
 
 /// Everything the installer reads from the user's environment points into one scratch folder,
 /// set before anything reads it, so no test touches the real home folder or registry stand-in.
-class UiEnvironment : public ::testing::Environment {
+class UiEnvironment : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -36,7 +38,7 @@ public:
             throw std::runtime_error("cannot make a scratch folder");
         }
         g_scratch = pattern.toStdString();
-        for (const char* sub : {"home", "config", "data", "appdata", "runtime"}) {
+        for (const char* sub : { "home", "config", "data", "appdata", "runtime" }) {
             QDir().mkpath(QString::fromStdString(g_scratch + "/" + sub));
         }
         QFile::setPermissions(QString::fromStdString(g_scratch + "/runtime"),
@@ -54,7 +56,7 @@ public:
 
         static int argc = 1;
         static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
+        static char* argv[] = { name, nullptr };
         m_app = std::make_unique<QApplication>(argc, argv);
 
         const QString forms = QString::fromStdString(source_dir()) + "/backend/plugins/ui/ui_file/";
@@ -84,7 +86,7 @@ const std::string& scratch_folder()
 
 void UiTest::SetUp()
 {
-    for (const char* sub : {"home", "config", "data", "appdata"}) {
+    for (const char* sub : { "home", "config", "data", "appdata" }) {
         const QString folder = QString::fromStdString(g_scratch + "/" + sub);
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);

@@ -14,7 +14,8 @@ class VantoraInstall;
 const std::string& scratch_folder();
 
 /// Base of the interface tests: each test starts with no registry hive, shortcuts or pointer file left.
-class UiTest : public ::testing::Test {
+class UiTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
 

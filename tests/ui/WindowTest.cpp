@@ -19,7 +19,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 /// Writes an executable shell script; its first line decides what it does when started.
 std::string write_script(const TempDir& dir, const std::string& relative, const std::string& body)
@@ -30,7 +31,8 @@ std::string write_script(const TempDir& dir, const std::string& relative, const 
     return path;
 }
 
-class InstallWindowTest : public UiTest {
+class InstallWindowTest : public UiTest
+{
 protected:
     void SetUp() override
     {
@@ -96,12 +98,13 @@ TEST_F(InstallWindowTest, LaunchButtonReachesTheWindow)
     QTest::mouseClick(window->install_window->login_login_pushButton_2, Qt::LeftButton);
 
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(folder + "/VtLauncher.exe.cwd")); },
-                                10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(QString::fromStdString(folder + "/VtLauncher.exe.cwd")); }, 10000));
 }
 
 /// A worker that copies until the test lets it finish.
-class HeldWorker : public OSThread {
+class HeldWorker : public OSThread
+{
 public:
     QSemaphore release;
 
@@ -130,7 +133,8 @@ TEST_F(InstallWindowTest, ClosingIsRefusedWhileTheWorkerCopies)
     EXPECT_FALSE(window->isVisible());
 }
 
-class ConfirmDialogTest : public UiTest {
+class ConfirmDialogTest : public UiTest
+{
 protected:
     void SetUp() override
     {
@@ -174,14 +178,15 @@ TEST_F(ConfirmDialogTest, ConfirmRunsTheUninstallerToItsEndThenAsksForTheInstall
 {
     TempDir old;
     marker = old.path() + "/ran";
-    dialog->uninstall_exe_path = QString::fromStdString(write_script(old, "uninst.exe", "touch \"" + marker + "\"\nexit 3\n"));
+    dialog->uninstall_exe_path
+        = QString::fromStdString(write_script(old, "uninst.exe", "touch \"" + marker + "\"\nexit 3\n"));
 
     testing::internal::CaptureStdout();
     QTest::mouseClick(button("confirm_pushButton"), Qt::LeftButton);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    EXPECT_EQ(visible_at_request, std::vector<bool>{false});
-    EXPECT_EQ(marker_at_request, std::vector<bool>{true});
+    EXPECT_EQ(visible_at_request, std::vector<bool>{ false });
+    EXPECT_EQ(marker_at_request, std::vector<bool>{ true });
 }
 
 TEST_F(ConfirmDialogTest, ConfirmWithAnUninstallerThatCannotStartPrintsAndStillAsks)
@@ -189,13 +194,13 @@ TEST_F(ConfirmDialogTest, ConfirmWithAnUninstallerThatCannotStartPrintsAndStillA
     testing::internal::CaptureStdout();
     QTest::mouseClick(button("confirm_pushButton"), Qt::LeftButton);
     EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
-    EXPECT_EQ(visible_at_request, std::vector<bool>{false});
+    EXPECT_EQ(visible_at_request, std::vector<bool>{ false });
 }
 
 TEST_F(ConfirmDialogTest, CancelClosesFirstThenAsksForTheInstall)
 {
     QTest::mouseClick(button("cancel_pushButton"), Qt::LeftButton);
-    EXPECT_EQ(visible_at_request, std::vector<bool>{false});
+    EXPECT_EQ(visible_at_request, std::vector<bool>{ false });
 }
 
 TEST_F(ConfirmDialogTest, TitleBarCloseOnlyCloses)
