@@ -191,24 +191,30 @@ VantoraInstall::~VantoraInstall()
 
 void VantoraInstall::build_failure_widgets()
 {
-    install_failed_label = new QLabel(installing_page);
+    // The message takes the place of the progress line, in the bar that holds the progress bar.
+    QWidget* bar = progressBar->parentWidget();
+    install_failed_label = new QLabel(bar);
     install_failed_label->setObjectName(QStringLiteral("install_failed_label"));
     install_failed_label->setWordWrap(true);
-    install_failed_label->setAlignment(Qt::AlignCenter);
+    install_failed_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     install_failed_label->setStyleSheet(
         QStringLiteral("QLabel{color:#FF4A4A; font:12px '微软雅黑'; background-color:transparent;}"));
-    install_failed_back_button = new QPushButton(QString::fromUtf8("返回"), installing_page);
+    install_failed_back_button = new QPushButton(QString::fromUtf8("返回"), bar);
     install_failed_back_button->setObjectName(QStringLiteral("install_failed_back_button"));
-    install_failed_back_button->setFixedSize(100, 30);
+    install_failed_back_button->setStyleSheet(QStringLiteral(
+        "QPushButton{color:#999999; border:1px solid #555555; border-radius:4px; background-color:#3B3B3B;"
+        " font:12px '微软雅黑'; font-weight:bold;}"
+        "QPushButton:hover{background-color:#555555;}"));
 
-    if (QLayout* page_layout = installing_page->layout()) {
-        page_layout->addWidget(install_failed_label);
-        page_layout->addWidget(install_failed_back_button);
-        page_layout->setAlignment(install_failed_back_button, Qt::AlignHCenter);
+    if (QLayout* bar_layout = bar->layout()) {
+        bar_layout->addWidget(install_failed_label);
+        bar_layout->addWidget(install_failed_back_button);
     } else {
-        const int width = installing_page->width() > 0 ? installing_page->width() : 600;
-        install_failed_label->setGeometry(20, 200, width - 40, 44);
-        install_failed_back_button->move((width - install_failed_back_button->width()) / 2, 250);
+        const int margin = progressBar->x();
+        const QSize button(100, 30);
+        install_failed_back_button->setGeometry(bar->width() - margin - button.width(),
+                                                (bar->height() - button.height()) / 2, button.width(), button.height());
+        install_failed_label->setGeometry(margin, 2, install_failed_back_button->x() - 2 * margin, bar->height() - 4);
     }
     install_failed_label->hide();
     install_failed_back_button->hide();
@@ -327,14 +333,26 @@ void VantoraInstall::install_failed(const QString& error_text)
 {
     refresh_time.stop();
     install_failed_label->setText(QString::fromUtf8("安装失败：") + error_text);
-    install_failed_label->show();
-    install_failed_back_button->show();
+    set_failure_shown(true);
+}
+
+void VantoraInstall::set_failure_shown(bool shown)
+{
+    // The progress line ("正在安装…") and the bar would contradict the message.
+    QList<QWidget*> progress_line{ progressBar };
+    if (auto* caption = installing_page->findChild<QLabel*>(QStringLiteral("label_9"))) {
+        progress_line << caption;
+    }
+    for (QWidget* widget : progress_line) {
+        widget->setVisible(!shown);
+    }
+    install_failed_label->setVisible(shown);
+    install_failed_back_button->setVisible(shown);
 }
 
 void VantoraInstall::back_after_failure()
 {
-    install_failed_label->hide();
-    install_failed_back_button->hide();
+    set_failure_shown(false);
     progressBar->setValue(0);
     current_image_index = 0;
     label_4->clear();

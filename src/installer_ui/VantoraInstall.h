@@ -129,5 +129,6 @@ private:
     void run_client();
     void install_failed(const QString& error_text);
     void back_after_failure();
+    void set_failure_shown(bool shown);
     void build_failure_widgets();
 };
