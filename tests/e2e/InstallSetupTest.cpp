@@ -1,0 +1,425 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const int k_timeout_ms = 90000;
+
+std::string binary_dir()
+{
+    const char* dir = std::getenv("VT_TEST_BINARY_DIR");
+    return dir ? dir : VT_DEFAULT_BINARY_DIR;
+}
+
+struct RunResult {
+    int exit_code = -1000;
+    std::string out;
+    std::string err;
+};
+
+std::string read_whole(const fs::path& p)
+{
+    return read_file(p.string());
+}
+
+void write_file(const fs::path& p, const std::string& content)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+/// A scratch user: application-data, home and XDG folders of its own, so nothing of the real
+/// user's is read or touched.
+class E2e : public testing::Test
+{
+protected:
+    E2e()
+        : appdata(fs::path(scratch.path()) / "appdata")
+        , home(fs::path(scratch.path()) / "home")
+        , config_home(fs::path(scratch.path()) / "config")
+        , data_home(fs::path(scratch.path()) / "data")
+        , runtime_dir(fs::path(scratch.path()) / "runtime")
+        , launcher_log(fs::path(scratch.path()) / "launcher.log")
+    {
+        for (const auto& d : { appdata, home / "Desktop", config_home, data_home, runtime_dir }) {
+            fs::create_directories(d);
+        }
+        fs::permissions(runtime_dir, fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    RunResult run(const QStringList& args, const std::string& program = binary_dir() + "/InstallSetup")
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("APPDATA", QString::fromStdString(appdata.string()));
+        env.insert("HOME", QString::fromStdString(home.string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config_home.string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(data_home.string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_dir.string()));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(scratch.path()));
+        p.start(QString::fromStdString(program), args);
+        RunResult r;
+        if (!p.waitForStarted(k_timeout_ms)) {
+            ADD_FAILURE() << "cannot start " << program << ": " << p.errorString().toStdString();
+            return r;
+        }
+        if (!p.waitForFinished(k_timeout_ms)) {
+            p.kill();
+            p.waitForFinished(5000);
+            ADD_FAILURE() << "InstallSetup did not end within " << k_timeout_ms << " ms";
+        }
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
+        r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1000;
+        return r;
+    }
+
+    /// Writes the pointer file that names the payload folder.
+    void point_to(const fs::path& payload)
+    {
+        fs::create_directories(appdata / "VtClient");
+        write_file((appdata / "VtClient" / "tmp.txt").string(), payload.string());
+    }
+
+    /// A payload shaped like the client's: programs at the top, nested folders, Chinese and
+    /// blank-holding names, a read-only file, and a launcher that leaves a trace if started.
+    fs::path make_payload(const fs::path& payload)
+    {
+        const auto put = [&](const std::string& rel, const std::string& content) {
+            const fs::path f = payload / fs::u8path(rel);
+            fs::create_directories(f.parent_path());
+            write_file(f.string(), content);
+            return f;
+        };
+        const fs::path launcher = put("VtLauncher.exe", "#!/bin/sh\necho started >> '" + launcher_log.string() + "'\n");
+        fs::permissions(launcher, fs::perms::owner_exec, fs::perm_options::add);
+        put("uninst.exe", "#!/bin/sh\nexit 0\n");
+        put("VtShellExt.dll", std::string("MZ\0\x01\x02shell", 10));
+        put("plugins/render/a b.dat", std::string(70000, 'x'));
+        put(u8"文档/使用说明.txt", u8"渲染农场\r\n");
+        put(u8"plugins/渲染 插件/深/层.bin", std::string("\0\xff\x10", 3));
+        const fs::path ro = put("config/settings.ini", "[client]\nserver=demo\n");
+        fs::last_write_time(ro, fs::last_write_time(ro) - std::chrono::hours(24 * 30));
+        fs::permissions(ro, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        return payload;
+    }
+
+    static std::vector<fs::path> files_under(const fs::path& root)
+    {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_regular_file()) {
+                files.push_back(fs::relative(e.path(), root));
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    /// The target folder is a mirror of the payload: same files, bytes, times and write bits.
+    static void expect_mirror(const fs::path& payload, const fs::path& target)
+    {
+        ASSERT_TRUE(fs::is_directory(target)) << target;
+        const auto want = files_under(payload);
+        ASSERT_EQ(files_under(target), want);
+        for (const auto& rel : want) {
+            const fs::path a = payload / rel;
+            const fs::path b = target / rel;
+            EXPECT_EQ(read_whole(b), read_whole(a)) << rel;
+            EXPECT_EQ(fs::last_write_time(b), fs::last_write_time(a)) << rel;
+            const auto write_bits = fs::perms::owner_write;
+            EXPECT_EQ(fs::status(b).permissions() & write_bits, fs::status(a).permissions() & write_bits) << rel;
+        }
+    }
+
+    /// The registry stand-in's hive file (.reg text) under the scratch config folder; empty when none.
+    std::string read_hive() const
+    {
+        for (const auto& e : fs::recursive_directory_iterator(config_home)) {
+            if (e.is_regular_file() && e.path().extension() == ".reg") {
+                return read_whole(e.path());
+            }
+        }
+        return {};
+    }
+
+    bool anything_installed() const
+    {
+        return fs::exists(appdata / "Vantora") || fs::exists(home / "Desktop" / fs::u8path(u8"Vantora渲染农场.lnk"))
+            || fs::exists(data_home / "applications" / "Vantora")
+            || read_hive().find("Uninstall\\Vantora") != std::string::npos;
+    }
+
+    TempDir scratch;
+    fs::path appdata, home, config_home, data_home, runtime_dir, launcher_log;
+};
+
+/// A string as a quoted .reg value writes it.
+std::string reg_escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+/// Everything up to the first line end, and the rest.
+std::pair<std::string, std::string> first_line(const std::string& text)
+{
+    const auto cut = text.find('\n');
+    if (cut == std::string::npos) {
+        return { text, "" };
+    }
+    return { text.substr(0, cut), text.substr(cut + 1) };
+}
+
+void expect_main_id_line(const std::string& line)
+{
+    EXPECT_EQ(line.rfind("main id ", 0), 0u) << line;
+    const std::string id = line.substr(std::min(line.size(), std::string("main id ").size()));
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << line;
+}
+
+TEST_F(E2e, HelpComesAfterTheInterfaceIsBuilt)
+{
+    const auto r = run({ "--help" });
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto [line, rest] = first_line(r.out);
+    expect_main_id_line(line);
+    EXPECT_EQ(rest.rfind("usage: InstallSetup ", 0), 0u) << r.out;
+    EXPECT_NE(rest.find("Quiet mode with no user interaction"), std::string::npos);
+    EXPECT_FALSE(anything_installed());
+}
+
+TEST_F(E2e, MissingInstallFormEndsStartUpBeforeAnythingElse)
+{
+    // The executable with its interface files beside it, as it ships, minus one form.
+    const fs::path setup = fs::path(scratch.path()) / "setup";
+    fs::create_directories(setup);
+    fs::copy_file(binary_dir() + "/InstallSetup", setup / "InstallSetup");
+    fs::copy(binary_dir() + "/backend", setup / "backend", fs::copy_options::recursive);
+    const fs::path form = setup / "backend/plugins/ui/ui_file/install.ui";
+    ASSERT_TRUE(fs::exists(form));
+    fs::remove(form);
+
+    const auto r = run({ "--help" }, (setup / "InstallSetup").string());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("install.ui"), std::string::npos) << r.err;
+}
+
+struct ArgsCase {
+    const char* name;
+    std::vector<const char*> args;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os)
+{
+    for (const char* a : c.args) {
+        *os << '[' << a << "] ";
+    }
+}
+
+QStringList to_args(const std::vector<const char*>& args)
+{
+    QStringList list;
+    for (const char* a : args) {
+        list << QString::fromUtf8(a);
+    }
+    return list;
+}
+
+class UsageError : public E2e, public testing::WithParamInterface<ArgsCase>
+{
+};
+
+TEST_P(UsageError, EndsWithCode2AndTheUsageOnStandardError)
+{
+    point_to(make_payload(fs::path(scratch.path()) / "payload"));
+    const auto r = run(to_args(GetParam().args));
+    EXPECT_EQ(r.exit_code, 2);
+    const auto [line, rest] = first_line(r.out);
+    expect_main_id_line(line);
+    EXPECT_EQ(rest, "");
+    EXPECT_NE(r.err.find("usage: InstallSetup "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("InstallSetup: error: "), std::string::npos) << r.err;
+    EXPECT_FALSE(anything_installed());
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, UsageError,
+                         testing::Values(ArgsCase{ "ModeBad", { "--quiet", "--mode", "Update" } },
+                                         ArgsCase{ "ModeBeforeHelp", { "--mode", "bad", "--help" } },
+                                         ArgsCase{ "FlagWithValue", { "--quiet=1" } },
+                                         ArgsCase{ "DirWithoutValue", { "--quiet", "--install_dir" } },
+                                         ArgsCase{ "DirFollowedByOption", { "--install_dir", "-x", "--quiet" } }),
+                         [](const testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
+
+class RelativeInstallDir : public E2e, public testing::WithParamInterface<ArgsCase>
+{
+};
+
+TEST_P(RelativeInstallDir, PrintsTheValueAndInstallsNothing)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const auto args = to_args(GetParam().args);
+    const auto r = run(args);
+    EXPECT_EQ(r.exit_code, 255) << r.err;
+    const auto [line, rest] = first_line(r.out);
+    expect_main_id_line(line);
+    const QString value = args.last().startsWith("--install_dir=") ? args.last().mid(14) : args[1];
+    EXPECT_EQ(rest, value.toStdString() + " is a invalid path. exit.\n");
+    EXPECT_FALSE(anything_installed());
+    EXPECT_FALSE(fs::exists(fs::path(scratch.path()) / "Games"));
+    EXPECT_FALSE(fs::exists(launcher_log));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, RelativeInstallDir,
+                         testing::Values(ArgsCase{ "Plain", { "--install_dir", "Games", "--quiet" } },
+                                         ArgsCase{ "DotRelative", { "--install_dir", ".\\Games", "--quiet" } },
+                                         ArgsCase{ "DriveRelative", { "--inst", "C:Games", "--q" } },
+                                         ArgsCase{ "ChineseWithBlank", { "--install_dir", u8"我的 游戏", "--quiet" } },
+                                         ArgsCase{ "EqualsDashValue", { "--quiet", "--install_dir=-x" } }),
+                         [](const testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(E2e, QuietInstallIntoFolderWithBlanks)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "My Apps";
+    const fs::path target = apps / "VtClient";
+    // An earlier client with a file the new payload does not have, and a neighbour that must stay.
+    write_file((target / "stale" / "old.dll").string(), "old");
+    write_file((apps / "neighbour.txt").string(), "keep");
+
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+    EXPECT_FALSE(fs::exists(target / "stale"));
+    EXPECT_EQ(read_whole(apps / "neighbour.txt"), "keep");
+    expect_mirror(payload, target);
+
+    const fs::path desktop_link = home / "Desktop" / fs::u8path(u8"Vantora渲染农场.lnk");
+    const fs::path menu = data_home / "applications" / "Vantora";
+    EXPECT_TRUE(fs::is_symlink(desktop_link)) << desktop_link;
+    EXPECT_TRUE(fs::is_directory(menu));
+    EXPECT_TRUE(fs::is_symlink(menu / fs::u8path(u8"Vantora渲染农场.lnk")));
+    EXPECT_TRUE(fs::is_symlink(menu / fs::u8path(u8"卸载Vantora渲染农场.lnk")));
+
+    // The target in the uninstall entry is Windows-form text of the folder given.
+    const std::string win_target = [&] {
+        std::string t = target.string();
+        std::replace(t.begin(), t.end(), '/', '\\');
+        return t;
+    }();
+    const std::string hive = read_hive();
+    const std::vector<std::pair<std::string, std::string>> values = {
+        { "DisplayName", "\"" + std::string(u8"Vantora渲染农场") + "\"" },
+        { "InstallLocation", "\"" + reg_escape(win_target) + "\"" },
+        { "UninstallString", "\"" + reg_escape(win_target + "\\uninst.exe") + "\"" },
+        { "DisplayIcon", "\"" + reg_escape(win_target + "\\VtLauncher.exe") + "\"" },
+        { "Publisher", "\"" + std::string(u8"Kelvane科技有限公司") + "\"" },
+        { "DisplayVersion", "\"2.10.0\"" },
+        { "HelpLink", "" },
+        { "NoModify", "dword:00000001" },
+        { "NoRepair", "dword:00000001" },
+        { "EstimatedSize", "dword:00032000" },
+    };
+    const auto key = hive.find("\\CurrentVersion\\Uninstall\\Vantora]");
+    ASSERT_NE(key, std::string::npos) << hive;
+    std::size_t last = key;
+    for (const auto& [name, data] : values) {
+        const std::string head = "\"" + name + "\"=";
+        const auto at = hive.find(head);
+        ASSERT_NE(at, std::string::npos) << name << " missing from\n" << hive;
+        EXPECT_GT(at, last) << name << " out of order";
+        last = at;
+        if (!data.empty()) {
+            EXPECT_EQ(hive.compare(at + head.size(), data.size(), data), 0) << name << "\n" << hive;
+        }
+    }
+
+    EXPECT_FALSE(fs::exists(launcher_log)) << "a quiet install must not start the client";
+}
+
+TEST_F(E2e, PrefixesInstallQuietlyIntoTheGivenFolder)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    const auto r = run({ "--inst", QString::fromStdString(apps.string()), "--q", "--mo", "update" });
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_mirror(payload, apps / "VtClient");
+}
+
+TEST_F(E2e, QuietWithoutPointerFileFailsBeforeCopying)
+{
+    make_payload(fs::path(scratch.path()) / "payload");
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("tmp.txt"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(apps));
+    EXPECT_FALSE(anything_installed());
+}
+
+struct UnsafeCase {
+    const char* name;
+    const char* payload; ///< relative to the scratch folder
+    const char* install_dir; ///< relative to the scratch folder
+};
+
+void PrintTo(const UnsafeCase& c, std::ostream* os)
+{
+    *os << "payload " << c.payload << ", --install_dir " << c.install_dir;
+}
+
+class UnsafeTarget : public E2e, public testing::WithParamInterface<UnsafeCase>
+{
+};
+
+TEST_P(UnsafeTarget, RefusedWithPayloadIntact)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / GetParam().payload);
+    point_to(payload);
+    const auto before = files_under(payload);
+    const fs::path dir = fs::path(scratch.path()) / GetParam().install_dir;
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(dir.string()) });
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(files_under(payload), before);
+    EXPECT_FALSE(anything_installed());
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, UnsafeTarget,
+                         testing::Values(UnsafeCase{ "TargetIsPayload", "src/VtClient", "src" },
+                                         UnsafeCase{ "PayloadInsideTarget", "src/VtClient/payload", "src" }),
+                         [](const testing::TestParamInfo<UnsafeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
