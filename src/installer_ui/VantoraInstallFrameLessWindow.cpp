@@ -56,7 +56,8 @@ void VantoraInstallFrameLessWindow::start_client(const QString& exe_path)
 void VantoraInstallFrameLessWindow::closeEvent(QCloseEvent* event)
 {
     if (install_window->os_work->isRunning()) {
-        std::cout << "the client is still being copied; the window closes once the copy has ended" << std::endl;
+        std::cout << "the install is still copying files; the window can be closed once the copy has ended"
+                  << std::endl;
         event->ignore();
         return;
     }

@@ -196,11 +196,15 @@ TEST_F(InstallRunTest, MissingPointerFileIsShownAndTheUserCanStartAgain)
     EXPECT_TRUE(message->text().contains("tmp.txt"));
     EXPECT_FALSE(install->refresh_time.isActive());
     EXPECT_FALSE(install->os_work->isRunning());
+    auto* progress = child<QProgressBar>(install.get(), "progressBar");
+    EXPECT_TRUE(progress->isHidden());
 
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(current_page(), "installer_start_page");
     EXPECT_TRUE(message->isHidden());
     EXPECT_TRUE(back->isHidden());
+    EXPECT_FALSE(progress->isHidden());
+    EXPECT_EQ(progress->value(), 0);
 
     TempDir payload;
     payload.write("VtLauncher.exe", "launcher");

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
 
 namespace
 {
@@ -51,6 +52,16 @@ TEST_F(PageFlowTest, StartsOnTheStartPageWithTheBoxCheckedAndTheDefaultTarget)
               QString::fromStdString(config().exe_install_path));
     EXPECT_EQ(child<QLabel>(install.get(), "label_5")->text(), VantoraInstall::user_agreement());
     EXPECT_FALSE(install->os_work->isRunning());
+}
+
+TEST_F(PageFlowTest, ConstructionPrintsTheInterfaceThreadIdOnce)
+{
+    testing::internal::CaptureStdout();
+    auto another = make_install();
+    const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const auto match = QRegularExpression(R"(^main id (\d+)\n$)").match(printed);
+    ASSERT_TRUE(match.hasMatch()) << printed.toStdString();
+    EXPECT_EQ(match.captured(1).toULongLong(), reinterpret_cast<quintptr>(QThread::currentThreadId()));
 }
 
 TEST_F(PageFlowTest, AgreementTextCarriesTheThemeColourAndTheAgreementLink)
