@@ -1,5 +1,28 @@
 #!/usr/bin/env bash
 # The Qt-free core built with mingw-w64; its tests run under Wine in a private prefix.
+# VT_WIN_BUILD_DIR names another build folder (default build-win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-echo "(Windows build not wired yet)"
+build=${VT_WIN_BUILD_DIR:-build-win}
+jobs=${VT_JOBS:-$(nproc)}
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# A prefix of our own: the tests write to its registry, and the user's ~/.wine stays untouched.
+export WINEPREFIX="$PWD/$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init
+  wineserver -w
+fi
+# One wineserver for the whole run instead of one per test program start.
+wineserver -p 2>/dev/null || true  # already running for this prefix is fine
+trap 'wineserver -k || true' EXIT
+# Wine's background services start with the first program and inherit its descriptors; started
+# here with none of ctest's pipes, they cannot keep a test's output open after the test ended.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+
+(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 120)

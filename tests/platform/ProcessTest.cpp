@@ -117,11 +117,12 @@ TEST(Shell, RdRemovesExactlyTheQuotedTree)
     EXPECT_EQ(read_file(dir / "Vt/keep.txt"), "folder named by the first word");
 }
 
-TEST(Shell, RdOfAMissingFolderFailsAndTouchesNothing)
+TEST(Shell, RdOfAMissingFolderTouchesNothing)
 {
+    // Its exit code is left open: Windows' rd answers 2 here, Wine's 0, and the worker ignores it.
     TempDir dir;
     dir.write("other/keep.txt", "x");
-    EXPECT_NE(platform::run_shell("rd /q /s " + quoted(dir / "missing")), 0);
+    platform::run_shell("rd /q /s " + quoted(dir / "missing"));
     EXPECT_TRUE(exists(dir / "other/keep.txt"));
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// The one place where the Windows backends convert between our UTF-8 text and the system's UTF-16.
+namespace platform::win32 {
+
+/// UTF-8 to UTF-16 (MultiByteToWideChar); throws platform::Error on malformed input.
+std::wstring to_wide(const std::string& utf8);
+
+/// UTF-16 to UTF-8 (WideCharToMultiByte); throws platform::Error on malformed input.
+std::string to_utf8(const std::wstring& utf16);
+
+/// The system's text for an error code, followed by the code in parentheses:
+/// "The system cannot find the file specified. (2)".
+std::string error_message(unsigned long code);
+
+} // namespace platform::win32

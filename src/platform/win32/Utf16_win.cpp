@@ -1,0 +1,54 @@
+#include "platform/win32/Utf16.h"
+
+#include "platform/Error.h"
+#include "platform/System.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace platform::win32 {
+
+std::wstring to_wide(const std::string& utf8)
+{
+    if (utf8.empty()) {
+        return {};
+    }
+    if (utf8.size() > INT_MAX) {
+        throw Error(error_message(ERROR_INVALID_PARAMETER));
+    }
+    const int in_len = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), in_len, nullptr, 0);
+    if (n <= 0) {
+        throw Error(error_message(GetLastError()));
+    }
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), in_len, out.data(), n);
+    return out;
+}
+
+std::string to_utf8(const std::wstring& utf16)
+{
+    if (utf16.empty()) {
+        return {};
+    }
+    if (utf16.size() > INT_MAX) {
+        throw Error(error_message(ERROR_INVALID_PARAMETER));
+    }
+    const int in_len = static_cast<int>(utf16.size());
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), in_len, nullptr, 0, nullptr,
+                                      nullptr);
+    if (n <= 0) {
+        throw Error(error_message(GetLastError()));
+    }
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), in_len, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string error_message(unsigned long code)
+{
+    return error_text(static_cast<int>(code)) + " (" + std::to_string(code) + ")";
+}
+
+} // namespace platform::win32

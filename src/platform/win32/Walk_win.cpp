@@ -1,0 +1,65 @@
+#include "platform/Walk.h"
+
+#include "platform/Error.h"
+#include "platform/win32/Utf16.h"
+
+#include <windows.h>
+
+namespace platform {
+
+using win32::error_message;
+using win32::to_utf8;
+using win32::to_wide;
+
+std::vector<WalkEntry> walk_folder(const std::string& folder)
+{
+    std::wstring pattern = to_wide(folder);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        throw Error(error_message(GetLastError()));
+    }
+    std::vector<WalkEntry> entries;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        WalkEntry entry;
+        entry.name = to_utf8(name);
+        entry.is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(find, &data));
+    const DWORD err = GetLastError();
+    FindClose(find);
+    if (err != ERROR_NO_MORE_FILES) {
+        throw Error(error_message(err));
+    }
+    return entries;
+}
+
+std::uint64_t file_size(const std::string& path)
+{
+    // Opening the file follows links, so the size is the target's, not the link's.
+    HANDLE file = CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw Error(error_message(GetLastError()));
+    }
+    LARGE_INTEGER size{};
+    const BOOL ok = GetFileSizeEx(file, &size);
+    const DWORD err = GetLastError();
+    CloseHandle(file);
+    if (!ok) {
+        throw Error(error_message(err));
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+} // namespace platform
