@@ -148,8 +148,9 @@ protected:
             const fs::path b = target / rel;
             EXPECT_EQ(read_whole(b), read_whole(a)) << rel;
             EXPECT_EQ(fs::last_write_time(b), fs::last_write_time(a)) << rel;
-            const auto write_bits = fs::perms::owner_write;
-            EXPECT_EQ(fs::status(b).permissions() & write_bits, fs::status(a).permissions() & write_bits) << rel;
+            // Read-only stays read-only; the launcher must stay startable on this host.
+            const auto bits = fs::perms::owner_write | fs::perms::owner_exec;
+            EXPECT_EQ(fs::status(b).permissions() & bits, fs::status(a).permissions() & bits) << rel;
         }
     }
 

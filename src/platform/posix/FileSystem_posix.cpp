@@ -257,7 +257,11 @@ void copy_file(const std::string& from, const std::string& to)
     // The owner write bit plays the part of the read-only attribute, in both directions: a
     // privileged user can open a read-only target for writing, which must not leave it read-only.
     const mode_t mode = dst.st_mode & 07777;
-    const mode_t wanted = (src.st_mode & S_IWUSR) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    mode_t wanted = (src.st_mode & S_IWUSR) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    // Execute bits have no Windows counterpart, but without them the installed launcher and
+    // uninstaller could not be started on this host; granted where the new file is readable, so
+    // the umask still has its say.
+    wanted |= src.st_mode & ((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
     if (wanted != mode && ::fchmod(out.get(), wanted) != 0) {
         fail(errno, target_host);
     }
