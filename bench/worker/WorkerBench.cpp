@@ -22,7 +22,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 int copy_once(const std::string& payload, const std::string& target)
 {
@@ -128,8 +129,8 @@ struct Result {
 
 Result measure(const std::string& self, const fs::path& payload, const fs::path& target, int rounds)
 {
-    const std::vector<std::string> cp{"/bin/cp", "-a", payload.string(), target.string()};
-    const std::vector<std::string> worker{self, "copy", payload.string(), target.string()};
+    const std::vector<std::string> cp{ "/bin/cp", "-a", payload.string(), target.string() };
+    const std::vector<std::string> worker{ self, "copy", payload.string(), target.string() };
     auto fresh = [&] {
         fs::remove_all(target);
         fs::create_directories(target.parent_path());

@@ -12,7 +12,8 @@
 #include <set>
 #include <utility>
 
-namespace {
+namespace
+{
 
 std::string ascii_lower(std::string s)
 {
@@ -109,7 +110,7 @@ void InstallJob::run()
             stop("the payload folder does not exist: " + old_file);
             return;
         }
-        get_full_files({old_file});
+        get_full_files({ old_file });
         clear_installed(new_file);
         copy();
     } catch (const std::exception& e) {
@@ -135,7 +136,7 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
                 if (child_kind == platform::PathKind::File) {
                     current_local_files.push_back(std::move(child));
                 } else if (child_kind == platform::PathKind::Folder) {
-                    get_full_files({child});
+                    get_full_files({ child });
                 }
             }
         }
@@ -155,8 +156,8 @@ std::string InstallJob::remove_command(const std::string& folder)
 void InstallJob::clear_installed(const std::string& path)
 {
     try {
-        for (const std::string& name : {exe_name, std::string("VtClient.exe"), std::string("VtClientServer.exe"),
-                                        std::string("SceneProbe.exe")}) {
+        for (const std::string& name : { exe_name, std::string("VtClient.exe"), std::string("VtClientServer.exe"),
+                                         std::string("SceneProbe.exe") }) {
             shell(kill_command(name));
         }
         shell(remove_command(path));

@@ -10,7 +10,8 @@
 /// The install worker's body without Qt: lists the payload, ends the client's processes, removes
 /// the old client folder and copies the payload, reporting through the callbacks below.
 /// Paths are Windows-form text.
-class InstallJob {
+class InstallJob
+{
 public:
     using Shell = std::function<int(const std::string&)>;
 
@@ -38,7 +39,7 @@ public:
     std::function<std::vector<std::uint32_t>(std::uint32_t)> list_descendants;
     std::function<void(std::uint32_t)> kill;
 
-    std::string exe_name;          ///< the launcher's image name
+    std::string exe_name; ///< the launcher's image name
     std::string taskkill_exe_path; ///< the system's taskkill.exe
 
     /// The whole run: normalise the payload path, check the target, list, clear, copy. Ends
@@ -62,8 +63,7 @@ public:
     /// `amn` of `total` as a whole percentage, clamped to 0..100.
     static int progress_percent(long long amn, long long total);
     /// Where `file` of the payload `old_file` lands under `new_file`.
-    static std::string target_path(const std::string& old_file, const std::string& new_file,
-                                   const std::string& file);
+    static std::string target_path(const std::string& old_file, const std::string& new_file, const std::string& file);
     /// Why removing `target` before copying `payload` would be unsafe; empty when it is not.
     static std::string refusal(const std::string& target, const std::string& payload);
 

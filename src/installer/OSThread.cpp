@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> to_std(const QStringList& list)
 {

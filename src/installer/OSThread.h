@@ -8,7 +8,8 @@
 
 /// The install worker: lists the payload, ends the client, removes the old client folder and
 /// copies the payload in a thread of its own, reporting only through its signals.
-class OSThread : public QThread {
+class OSThread : public QThread
+{
     Q_OBJECT
 
 public:
@@ -16,8 +17,8 @@ public:
     /// Waits for a running copy: the worker never outlives the object it reports through.
     ~OSThread() override;
 
-    QString old_file;                ///< the payload folder; normalised by the run
-    QString new_file;                ///< the target folder, used as given
+    QString old_file; ///< the payload folder; normalised by the run
+    QString new_file; ///< the target folder, used as given
     QStringList current_local_files; ///< the payload's files of the latest run, in listing order
 
     /// Appends every file under the given paths to current_local_files. Throws platform::Error

@@ -21,13 +21,14 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using winpath::join;
 
-namespace {
+namespace
+{
 
 QCoreApplication& app()
 {
     static int argc = 1;
     static char name[] = "worker_tests";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static auto* instance = new QCoreApplication(argc, argv);
     return *instance;
 }
@@ -40,7 +41,8 @@ struct Heard {
     bool all_in_main_thread = true;
 };
 
-class Worker : public testing::Test {
+class Worker : public testing::Test
+{
 protected:
     TempDir tmp;
     std::string payload = join(tmp.path(), "payload");
@@ -186,8 +188,8 @@ TEST_F(Worker, OperationsCalledDirectlyShareTheWorkersState)
     QSignalSpy progress(&worker, &OSThread::progress_signal);
     QSignalSpy success(&worker, &OSThread::success_signal);
 
-    worker.get_full_files({QString::fromStdString(join(payload, "one"))});
-    worker.get_full_files({QString::fromStdString(join(payload, "two"))});
+    worker.get_full_files({ QString::fromStdString(join(payload, "one")) });
+    worker.get_full_files({ QString::fromStdString(join(payload, "two")) });
     worker.copy();
 
     EXPECT_EQ(worker.current_local_files.size(), 2);

@@ -18,7 +18,8 @@ using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 using winpath::join;
 
-namespace {
+namespace
+{
 
 bool read_only(const std::string& path)
 {
@@ -49,7 +50,9 @@ struct KindRow {
     platform::PathKind expected;
 };
 
-class PathKindOf : public testing::TestWithParam<KindRow> {};
+class PathKindOf : public testing::TestWithParam<KindRow>
+{
+};
 
 TEST_P(PathKindOf, FollowsLinks)
 {
@@ -71,31 +74,30 @@ std::string file_at(const std::string& root)
 
 INSTANTIATE_TEST_SUITE_P(
     Worker, PathKindOf,
-    testing::Values(KindRow{"File", file_at, platform::PathKind::File},
-                    KindRow{"Folder", [](const std::string& root) { return root; }, platform::PathKind::Folder},
-                    KindRow{"Nothing", [](const std::string& root) { return join(root, "none"); },
-                            platform::PathKind::None},
-                    KindRow{"TrailingLineEnd", [](const std::string& root) { return root + "\n"; },
-                            platform::PathKind::None},
-                    KindRow{"LinkToFile",
-                            [](const std::string& root) {
-                                fs::create_symlink(tree::host(file_at(root)), tree::host(join(root, "l")));
-                                return join(root, "l");
-                            },
-                            platform::PathKind::File},
-                    KindRow{"LinkToFolder",
-                            [](const std::string& root) {
-                                tree::make_folder(join(root, "d"));
-                                fs::create_directory_symlink(tree::host(join(root, "d")), tree::host(join(root, "l")));
-                                return join(root, "l");
-                            },
-                            platform::PathKind::Folder},
-                    KindRow{"DanglingLink",
-                            [](const std::string& root) {
-                                fs::create_symlink(tree::host(join(root, "gone")), tree::host(join(root, "l")));
-                                return join(root, "l");
-                            },
-                            platform::PathKind::None}),
+    testing::Values(
+        KindRow{ "File", file_at, platform::PathKind::File },
+        KindRow{ "Folder", [](const std::string& root) { return root; }, platform::PathKind::Folder },
+        KindRow{ "Nothing", [](const std::string& root) { return join(root, "none"); }, platform::PathKind::None },
+        KindRow{ "TrailingLineEnd", [](const std::string& root) { return root + "\n"; }, platform::PathKind::None },
+        KindRow{ "LinkToFile",
+                 [](const std::string& root) {
+                     fs::create_symlink(tree::host(file_at(root)), tree::host(join(root, "l")));
+                     return join(root, "l");
+                 },
+                 platform::PathKind::File },
+        KindRow{ "LinkToFolder",
+                 [](const std::string& root) {
+                     tree::make_folder(join(root, "d"));
+                     fs::create_directory_symlink(tree::host(join(root, "d")), tree::host(join(root, "l")));
+                     return join(root, "l");
+                 },
+                 platform::PathKind::Folder },
+        KindRow{ "DanglingLink",
+                 [](const std::string& root) {
+                     fs::create_symlink(tree::host(join(root, "gone")), tree::host(join(root, "l")));
+                     return join(root, "l");
+                 },
+                 platform::PathKind::None }),
     [](const testing::TestParamInfo<KindRow>& info) { return std::string(info.param.name); });
 
 TEST(ListFolder, GivesEveryEntryButDotAndDotDot)
@@ -134,7 +136,8 @@ TEST(CreateFolders, FileInTheWayIsAnError)
     EXPECT_THROW(platform::create_folders(join(tmp.path(), "file", "below")), platform::Error);
 }
 
-class CopyFile : public testing::Test {
+class CopyFile : public testing::Test
+{
 protected:
     TempDir tmp;
     std::string source = join(tmp.path(), "src", "源 文件.dll");

@@ -19,7 +19,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using winpath::join;
 
-namespace {
+namespace
+{
 
 const char* const kTaskkill = R"(C:\Windows\System32\taskkill.exe)";
 
@@ -74,11 +75,12 @@ InstallJob recording_job(Record& r, const std::string& payload, const std::strin
 std::vector<std::string> expected_commands(const std::string& target)
 {
     const std::string kill = std::string(kTaskkill) + " /T /F /IM  ";
-    return {kill + "VtLauncher.exe", kill + "VtClient.exe", kill + "VtClientServer.exe", kill + "SceneProbe.exe",
-            "rd /q /s \"" + target + "\""};
+    return { kill + "VtLauncher.exe", kill + "VtClient.exe", kill + "VtClientServer.exe", kill + "SceneProbe.exe",
+             "rd /q /s \"" + target + "\"" };
 }
 
-class InstallRun : public testing::Test {
+class InstallRun : public testing::Test
+{
 protected:
     TempDir tmp;
     std::string payload = join(tmp.path(), "payload");
@@ -127,8 +129,9 @@ TEST_F(InstallRun, FailedFileIsRetriedOnceAfterThePassAndCompletionStillComes)
     ASSERT_EQ(r.printed.size(), 2u);
     EXPECT_EQ(r.printed[0], r.printed[1]);
     const std::vector<std::string> after_shell(r.events.begin() + 5, r.events.end());
-    EXPECT_THAT(after_shell, ElementsAre("progress 33", "print " + r.printed[0], "progress 66", "progress 100",
-                                         "print " + r.printed[0], "success"));
+    EXPECT_THAT(after_shell,
+                ElementsAre("progress 33", "print " + r.printed[0], "progress 66", "progress 100",
+                            "print " + r.printed[0], "success"));
     EXPECT_EQ(tree::get(join(target, "a.txt")), "A");
     EXPECT_EQ(tree::get(join(target, "c.txt")), "C");
 }
@@ -160,8 +163,8 @@ TEST_F(InstallRun, NestedBlankAndChineseNamesLandAtTheSameRelativePlaces)
     job.run();
 
     EXPECT_EQ(tree::entries(target),
-              (std::set<std::string>{"VtLauncher.exe", "bin/", "bin/plug ins/", "bin/plug ins/渲染 插件.dll", "资源/",
-                                     "资源/图片/", "资源/图片/logo.png", ".hidden"}));
+              (std::set<std::string>{ "VtLauncher.exe", "bin/", "bin/plug ins/", "bin/plug ins/渲染 插件.dll", "资源/",
+                                      "资源/图片/", "资源/图片/logo.png", ".hidden" }));
     EXPECT_EQ(tree::get(join(target, "bin", "plug ins", "渲染 插件.dll")), "2");
     for (const std::string& file : job.current_local_files) {
         EXPECT_EQ(file.rfind(winpath::normalize(payload), 0), 0u) << file;
@@ -187,8 +190,9 @@ TEST_F(InstallRun, ReadOnlyFileLeftByAnEarlierInstallIsReplaced)
     tree::put(join(payload, "a.dll"), "new");
     tree::put(join(target, "a.dll"), "old");
     namespace fs = std::filesystem;
-    fs::permissions(tree::host(join(target, "a.dll")), fs::perms::owner_write | fs::perms::group_write
-                        | fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(tree::host(join(target, "a.dll")),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
 
     recording_job(r, payload, target).run();
 
@@ -258,7 +262,7 @@ TEST_F(InstallRun, PayloadPathNamingNothingFailsBeforeAnythingIsEnded)
 {
     tree::put(join(payload, "a.txt"));
 
-    for (const std::string& given : {payload + "\n", join(tmp.path(), "missing"), std::string()}) {
+    for (const std::string& given : { payload + "\n", join(tmp.path(), "missing"), std::string() }) {
         Record rec;
         recording_job(rec, given, target).run();
         EXPECT_EQ(rec.failures.size(), 1u) << given;
@@ -288,11 +292,12 @@ TEST_F(InstallRun, WorkerIssuesTheConfiguredCommandLines)
     };
     job.run();
 
-    EXPECT_THAT(r.commands, ElementsAre(R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtLauncher.exe)",
-                                        R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtClient.exe)",
-                                        R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtClientServer.exe)",
-                                        R"(C:\Windows\System32\taskkill.exe /T /F /IM  SceneProbe.exe)",
-                                        "rd /q /s \"" + spaced + "\""));
+    EXPECT_THAT(r.commands,
+                ElementsAre(R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtLauncher.exe)",
+                            R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtClient.exe)",
+                            R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtClientServer.exe)",
+                            R"(C:\Windows\System32\taskkill.exe /T /F /IM  SceneProbe.exe)",
+                            "rd /q /s \"" + spaced + "\""));
 }
 
 TEST_F(InstallRun, RemovalTakesExactlyTheTargetTreeWhosePathHoldsBlanks)
@@ -312,17 +317,19 @@ TEST_F(InstallRun, RemovalTakesExactlyTheTargetTreeWhosePathHoldsBlanks)
     job.clear_installed(client);
 
     EXPECT_EQ(tree::entries(tmp.path()),
-              (std::set<std::string>{"my games/", "my games/VtClient2/", "my games/VtClient2/c.txt",
-                                     "my games/VtClient.txt", "my/", "my/d.txt"}));
+              (std::set<std::string>{ "my games/", "my games/VtClient2/", "my games/VtClient2/c.txt",
+                                      "my games/VtClient.txt", "my/", "my/d.txt" }));
 }
 
 struct GuardRow {
     const char* name;
     std::string payload; ///< relative to the scratch folder
-    std::string target;  ///< relative to the scratch folder; "" stays empty
+    std::string target; ///< relative to the scratch folder; "" stays empty
 };
 
-class RefusedTarget : public testing::TestWithParam<GuardRow> {};
+class RefusedTarget : public testing::TestWithParam<GuardRow>
+{
+};
 
 TEST_P(RefusedTarget, NothingIsEndedRemovedOrCopied)
 {
@@ -343,16 +350,16 @@ TEST_P(RefusedTarget, NothingIsEndedRemovedOrCopied)
     EXPECT_EQ(tree::get(join(payload, "keep.txt")), "payload");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worker, RefusedTarget,
-    testing::Values(GuardRow{"Empty", "payload", ""}, GuardRow{"NotAClientFolder", "payload", "games"},
-                    GuardRow{"IsThePayload", "VtClient", "vtclient"},
-                    GuardRow{"HoldsThePayload", R"(VtClient\payload)", "VtClient"},
-                    GuardRow{"InsideThePayload", "payload", R"(payload\VtClient)"},
-                    GuardRow{"Percent", "payload", R"(100%\VtClient)"},
-                    GuardRow{"Quote", "payload", "a\"b\\VtClient"},
-                    GuardRow{"ParentOfAClientFolder", "payload", R"(x\VtClient\..)"}),
-    [](const testing::TestParamInfo<GuardRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worker, RefusedTarget,
+                         testing::Values(GuardRow{ "Empty", "payload", "" },
+                                         GuardRow{ "NotAClientFolder", "payload", "games" },
+                                         GuardRow{ "IsThePayload", "VtClient", "vtclient" },
+                                         GuardRow{ "HoldsThePayload", R"(VtClient\payload)", "VtClient" },
+                                         GuardRow{ "InsideThePayload", "payload", R"(payload\VtClient)" },
+                                         GuardRow{ "Percent", "payload", R"(100%\VtClient)" },
+                                         GuardRow{ "Quote", "payload", "a\"b\\VtClient" },
+                                         GuardRow{ "ParentOfAClientFolder", "payload", R"(x\VtClient\..)" }),
+                         [](const testing::TestParamInfo<GuardRow>& info) { return std::string(info.param.name); });
 
 struct RefusalRow {
     const char* name;
@@ -361,7 +368,9 @@ struct RefusalRow {
     bool refused;
 };
 
-class TargetCheck : public testing::TestWithParam<RefusalRow> {};
+class TargetCheck : public testing::TestWithParam<RefusalRow>
+{
+};
 
 TEST_P(TargetCheck, RefusesOnlyUnsafeTargets)
 {
@@ -371,23 +380,23 @@ TEST_P(TargetCheck, RefusesOnlyUnsafeTargets)
 
 INSTANTIATE_TEST_SUITE_P(
     Worker, TargetCheck,
-    testing::Values(
-        RefusalRow{"DefaultTarget", R"(C:\Users\u\AppData\Roaming\Vantora\VtClient)", R"(D:\payload)", false},
-        RefusalRow{"ChosenFolder", R"(D:\my games\VtClient)", R"(D:\payload)", false},
-        RefusalRow{"SlashesAndOtherCase", "D:/Games/vtclient", R"(D:\payload)", false},
-        RefusalRow{"ShareFolder", R"(\\server\share\VtClient)", R"(D:\payload)", false},
-        RefusalRow{"SiblingWithCommonPrefix", R"(D:\pay2\VtClient)", R"(D:\pay)", false},
-        RefusalRow{"ClientFolderBesideThePayload", R"(D:\x\VtClient)", R"(D:\x\VtClient2)", false},
-        RefusalRow{"DriveRoot", R"(D:\)", R"(C:\payload)", true},
-        RefusalRow{"BareDrive", "D:", R"(C:\payload)", true},
-        RefusalRow{"ShareRoot", R"(\\server\VtClient)", R"(C:\payload)", true},
-        RefusalRow{"OtherFolder", R"(D:\Games)", R"(C:\payload)", true},
-        RefusalRow{"DotDotOutOfTheClient", R"(D:\Games\VtClient\..)", R"(C:\payload)", true},
-        RefusalRow{"PayloadInOtherCase", R"(d:\x\VTCLIENT)", R"(D:\X\VtClient)", true},
-        RefusalRow{"PayloadBelow", R"(D:\VtClient)", R"(d:\vtclient\payload)", true},
-        RefusalRow{"PayloadOnTheDriveRoot", R"(D:\x\VtClient)", R"(D:\)", true},
-        RefusalRow{"LineEnd", "D:\\x\nD:\\VtClient", R"(C:\payload)", true},
-        RefusalRow{"EnvironmentVariable", R"(%APPDATA%\VtClient)", R"(C:\payload)", true}),
+    testing::Values(RefusalRow{ "DefaultTarget", R"(C:\Users\u\AppData\Roaming\Vantora\VtClient)", R"(D:\payload)",
+                                false },
+                    RefusalRow{ "ChosenFolder", R"(D:\my games\VtClient)", R"(D:\payload)", false },
+                    RefusalRow{ "SlashesAndOtherCase", "D:/Games/vtclient", R"(D:\payload)", false },
+                    RefusalRow{ "ShareFolder", R"(\\server\share\VtClient)", R"(D:\payload)", false },
+                    RefusalRow{ "SiblingWithCommonPrefix", R"(D:\pay2\VtClient)", R"(D:\pay)", false },
+                    RefusalRow{ "ClientFolderBesideThePayload", R"(D:\x\VtClient)", R"(D:\x\VtClient2)", false },
+                    RefusalRow{ "DriveRoot", R"(D:\)", R"(C:\payload)", true },
+                    RefusalRow{ "BareDrive", "D:", R"(C:\payload)", true },
+                    RefusalRow{ "ShareRoot", R"(\\server\VtClient)", R"(C:\payload)", true },
+                    RefusalRow{ "OtherFolder", R"(D:\Games)", R"(C:\payload)", true },
+                    RefusalRow{ "DotDotOutOfTheClient", R"(D:\Games\VtClient\..)", R"(C:\payload)", true },
+                    RefusalRow{ "PayloadInOtherCase", R"(d:\x\VTCLIENT)", R"(D:\X\VtClient)", true },
+                    RefusalRow{ "PayloadBelow", R"(D:\VtClient)", R"(d:\vtclient\payload)", true },
+                    RefusalRow{ "PayloadOnTheDriveRoot", R"(D:\x\VtClient)", R"(D:\)", true },
+                    RefusalRow{ "LineEnd", "D:\\x\nD:\\VtClient", R"(C:\payload)", true },
+                    RefusalRow{ "EnvironmentVariable", R"(%APPDATA%\VtClient)", R"(C:\payload)", true }),
     [](const testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 
 struct TargetRow {
@@ -398,7 +407,9 @@ struct TargetRow {
     std::string expected;
 };
 
-class TargetPath : public testing::TestWithParam<TargetRow> {};
+class TargetPath : public testing::TestWithParam<TargetRow>
+{
+};
 
 TEST_P(TargetPath, KeepsTheRelativePlace)
 {
@@ -408,15 +419,13 @@ TEST_P(TargetPath, KeepsTheRelativePlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Worker, TargetPath,
-    testing::Values(TargetRow{"Nested", R"(D:\p)", R"(E:\VtClient)", R"(D:\p\a\b.txt)", R"(E:\VtClient\a\b.txt)"},
-                    TargetRow{"TargetEndsWithSeparator", R"(D:\p)", R"(E:\VtClient\)", R"(D:\p\a.txt)",
-                              R"(E:\VtClient\a.txt)"},
-                    TargetRow{"PayloadIsTheFile", R"(D:\p\a.exe)", R"(E:\VtClient)", R"(D:\p\a.exe)",
-                              R"(E:\VtClient\)"},
-                    TargetRow{"PayloadOnADriveRoot", R"(D:\)", R"(E:\VtClient)", R"(D:\a.txt)",
-                              R"(E:\VtClient\a.txt)"},
-                    TargetRow{"PayloadTextRepeatsInside", R"(\p)", R"(E:\VtClient)", R"(\p\x\p\y.txt)",
-                              R"(E:\VtClient\x\p\y.txt)"}),
+    testing::Values(
+        TargetRow{ "Nested", R"(D:\p)", R"(E:\VtClient)", R"(D:\p\a\b.txt)", R"(E:\VtClient\a\b.txt)" },
+        TargetRow{ "TargetEndsWithSeparator", R"(D:\p)", R"(E:\VtClient\)", R"(D:\p\a.txt)", R"(E:\VtClient\a.txt)" },
+        TargetRow{ "PayloadIsTheFile", R"(D:\p\a.exe)", R"(E:\VtClient)", R"(D:\p\a.exe)", R"(E:\VtClient\)" },
+        TargetRow{ "PayloadOnADriveRoot", R"(D:\)", R"(E:\VtClient)", R"(D:\a.txt)", R"(E:\VtClient\a.txt)" },
+        TargetRow{ "PayloadTextRepeatsInside", R"(\p)", R"(E:\VtClient)", R"(\p\x\p\y.txt)",
+                   R"(E:\VtClient\x\p\y.txt)" }),
     [](const testing::TestParamInfo<TargetRow>& info) { return std::string(info.param.name); });
 
 struct PercentRow {
@@ -426,7 +435,9 @@ struct PercentRow {
     int expected;
 };
 
-class Percent : public testing::TestWithParam<PercentRow> {};
+class Percent : public testing::TestWithParam<PercentRow>
+{
+};
 
 TEST_P(Percent, IsTruncatedAndClamped)
 {
@@ -434,20 +445,21 @@ TEST_P(Percent, IsTruncatedAndClamped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Worker, Percent,
-                         testing::Values(PercentRow{"OneOfThree", 1, 3, 33}, PercentRow{"TwoOfThree", 2, 3, 66},
-                                         PercentRow{"All", 3, 3, 100}, PercentRow{"FirstOf250", 1, 250, 0},
-                                         PercentRow{"Over", 4, 3, 100}, PercentRow{"Negative", -1, 3, 0},
-                                         PercentRow{"NothingOfNothing", 0, 0, 0},
-                                         PercentRow{"SomethingOfNothing", 2, 0, 100}),
+                         testing::Values(PercentRow{ "OneOfThree", 1, 3, 33 }, PercentRow{ "TwoOfThree", 2, 3, 66 },
+                                         PercentRow{ "All", 3, 3, 100 }, PercentRow{ "FirstOf250", 1, 250, 0 },
+                                         PercentRow{ "Over", 4, 3, 100 }, PercentRow{ "Negative", -1, 3, 0 },
+                                         PercentRow{ "NothingOfNothing", 0, 0, 0 },
+                                         PercentRow{ "SomethingOfNothing", 2, 0, 100 }),
                          [](const testing::TestParamInfo<PercentRow>& info) { return std::string(info.param.name); });
 
-class ProcessKill : public testing::Test {
+class ProcessKill : public testing::Test
+{
 protected:
     // 1 starts the client (10) and an unrelated program (11); the client has a child 20 named
     // like itself and a grandchild 21.
-    std::vector<platform::ProcessInfo> table{{"explorer.exe", 1, 0},    {"VtClient.exe", 10, 1},
-                                             {"editor.exe", 11, 1},     {"VtClient.exe", 20, 10},
-                                             {"crashpad.exe", 21, 20},  {"vtclient.exe", 30, 1}};
+    std::vector<platform::ProcessInfo> table{ { "explorer.exe", 1, 0 },   { "VtClient.exe", 10, 1 },
+                                              { "editor.exe", 11, 1 },    { "VtClient.exe", 20, 10 },
+                                              { "crashpad.exe", 21, 20 }, { "vtclient.exe", 30, 1 } };
     std::vector<std::uint32_t> killed;
     std::vector<std::string> printed;
 
@@ -457,7 +469,7 @@ protected:
         j.list_processes = [this] { return table; };
         j.list_descendants = [this](std::uint32_t id) {
             std::vector<std::uint32_t> out;
-            std::vector<std::uint32_t> open{id};
+            std::vector<std::uint32_t> open{ id };
             while (!open.empty()) {
                 const auto parent = open.back();
                 open.pop_back();
@@ -478,7 +490,7 @@ protected:
 
 TEST_F(ProcessKill, EndsNamedProcessesAndTheirOwnDescendantsOnce)
 {
-    job().process_kill({"VtClient.exe"});
+    job().process_kill({ "VtClient.exe" });
 
     EXPECT_THAT(killed, testing::UnorderedElementsAre(10u, 20u, 21u));
     EXPECT_TRUE(printed.empty());
@@ -492,7 +504,7 @@ TEST_F(ProcessKill, FirstErrorEndsTheOperationAndIsPrinted)
         throw platform::Error("Access is denied.");
     };
 
-    j.process_kill({"VtClient.exe"});
+    j.process_kill({ "VtClient.exe" });
 
     EXPECT_THAT(killed, ElementsAre(10u));
     EXPECT_THAT(printed, ElementsAre("Access is denied."));

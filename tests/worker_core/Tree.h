@@ -10,7 +10,8 @@
 
 /// Small file-tree helpers for worker tests. Paths are UTF-8 Windows-form text, as the worker
 /// takes them; the host form is made with platform::host_path.
-namespace tree {
+namespace tree
+{
 
 inline std::filesystem::path host(const std::string& path)
 {
@@ -39,7 +40,7 @@ inline bool exists(const std::string& path)
 inline std::string get(const std::string& path)
 {
     std::ifstream in(host(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 /// Every entry under the folder, relative and "/"-separated; folders end with "/".

@@ -6,71 +6,74 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform
+{
 
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide;
 
-namespace {
-
-[[noreturn]] void fail(DWORD code, const std::string& path)
+namespace
 {
-    throw Error(error_message(code) + ": " + path);
-}
 
-std::string base_name(const std::string& path)
-{
-    auto end = path.size();
-    while (end > 0 && (path[end - 1] == '\\' || path[end - 1] == '/')) {
-        --end;
+    [[noreturn]] void fail(DWORD code, const std::string& path)
+    {
+        throw Error(error_message(code) + ": " + path);
     }
-    const auto sep = path.find_last_of("\\/", end == 0 ? 0 : end - 1);
-    return sep == std::string::npos ? path.substr(0, end) : path.substr(sep + 1, end - sep - 1);
-}
 
-/// The attributes of what a link points at: GetFileAttributesW describes the link itself.
-DWORD followed_attributes(const std::wstring& path)
-{
-    const DWORD attrs = GetFileAttributesW(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        return attrs;
+    std::string base_name(const std::string& path)
+    {
+        auto end = path.size();
+        while (end > 0 && (path[end - 1] == '\\' || path[end - 1] == '/')) {
+            --end;
+        }
+        const auto sep = path.find_last_of("\\/", end == 0 ? 0 : end - 1);
+        return sep == std::string::npos ? path.substr(0, end) : path.substr(sep + 1, end - sep - 1);
     }
-    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    return ok ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
-}
 
-void make_folders(const std::string& path)
-{
-    const std::wstring wide = to_wide(path);
-    if (CreateDirectoryW(wide.c_str(), nullptr)) {
-        return;
+    /// The attributes of what a link points at: GetFileAttributesW describes the link itself.
+    DWORD followed_attributes(const std::wstring& path)
+    {
+        const DWORD attrs = GetFileAttributesW(path.c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return attrs;
+        }
+        HANDLE h
+            = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const BOOL ok = GetFileInformationByHandle(h, &info);
+        CloseHandle(h);
+        return ok ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
     }
-    const DWORD err = GetLastError();
-    if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
-        // Drive roots answer "access denied" rather than "already exists".
-        const DWORD attrs = followed_attributes(wide);
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+
+    void make_folders(const std::string& path)
+    {
+        const std::wstring wide = to_wide(path);
+        if (CreateDirectoryW(wide.c_str(), nullptr)) {
             return;
         }
-        fail(err == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : err, path);
+        const DWORD err = GetLastError();
+        if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
+            // Drive roots answer "access denied" rather than "already exists".
+            const DWORD attrs = followed_attributes(wide);
+            if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+                return;
+            }
+            fail(err == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : err, path);
+        }
+        const std::string parent = winpath::folder_of(path);
+        if (err != ERROR_PATH_NOT_FOUND || parent.empty() || parent.size() >= path.size()) {
+            fail(err, path);
+        }
+        make_folders(parent);
+        if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            fail(GetLastError(), path);
+        }
     }
-    const std::string parent = winpath::folder_of(path);
-    if (err != ERROR_PATH_NOT_FOUND || parent.empty() || parent.size() >= path.size()) {
-        fail(err, path);
-    }
-    make_folders(parent);
-    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        fail(GetLastError(), path);
-    }
-}
 
 } // namespace
 
@@ -171,8 +174,9 @@ void copy_file(const std::string& from, const std::string& to)
 
     // CopyFileW keeps the modification time but not always the access time, and a copy that
     // replaced a file may keep that file's attributes; one call on the handle settles both.
-    HANDLE h = CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h
+        = CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fail(GetLastError(), target_text);
     }
