@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -67,18 +68,21 @@ QImage logo(int size)
 // logo_install.png: the mark with the product name beside it, shown scaled into the logo labels.
 QImage logo_install()
 {
-    const int h = 96;
-    QImage img = blank(420, h);
+    const int h = 96, gap = 18;
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(50);
+    f.setBold(true);
+    const QString name = QStringLiteral("Vantora");
+    // Cropped to the drawing, so the picture centres in its label as a whole.
+    const int text_width = QFontMetrics(f).horizontalAdvance(name);
+    QImage img = blank(h + gap + text_width, h);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.drawImage(QRect(0, 0, h, h), logo(h));
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
-    f.setPixelSize(50);
-    f.setBold(true);
     p.setFont(f);
     p.setPen(QColor("#E6E6E6"));
-    p.drawText(QRect(h + 18, 0, 420 - h - 18, h), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Vantora"));
+    p.drawText(QRect(h + gap, 0, text_width, h), Qt::AlignVCenter | Qt::AlignLeft, name);
     return img;
 }
 

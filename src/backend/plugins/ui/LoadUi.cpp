@@ -183,9 +183,10 @@ QString read_strict_utf8(const QString& design)
 }
 
 // Everything that would make the form builder produce something other than the form: checked
-// here, so that a bad form fails the load and never a later setupUi.
-void check_form(const QString& design, const QString& text)
+// here, so that a bad form fails the load and never a later setupUi. Returns the form's tab order.
+QStringList check_form(const QString& design, const QString& text)
 {
+    QStringList tab_stops;
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     QXmlStreamReader xml(text);
     int depth = 0;
@@ -211,6 +212,9 @@ void check_form(const QString& design, const QString& text)
                 const QString cls = attributes.value(QLatin1String("class")).toString();
                 if (!is_known_layout(cls))
                     fail(design, QStringLiteral("line %1: unknown layout class %2").arg(xml.lineNumber()).arg(cls));
+            } else if (name == QLatin1String("tabstop")) {
+                tab_stops << xml.readElementText();
+                --depth;
             } else if (depth == 2 && name == QLatin1String("class") && !class_seen) {
                 class_seen = true;
                 const QString form_name = xml.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -224,6 +228,7 @@ void check_form(const QString& design, const QString& text)
     }
     if (xml.hasError())
         fail_xml(design, xml);
+    return tab_stops;
 }
 
 // Builds the form's children on an existing widget: the form's top-level widget is not created,
@@ -252,9 +257,10 @@ private:
 
 class CompiledForm : public UiFormClass {
 public:
-    CompiledForm(QString form_name, QByteArray utf8)
+    CompiledForm(QString form_name, QByteArray utf8, QStringList tab_stops)
         : m_form_name(std::move(form_name))
         , m_utf8(std::move(utf8))
+        , m_tab_stops(std::move(tab_stops))
     {
     }
 
@@ -272,12 +278,22 @@ public:
         loader.load(&buffer, nullptr);
         // The form's geometry gives the size; where the widget sits is its owner's business.
         widget->move(position);
+        // Replays the form's tab order with the same calls a compiled form makes.
+        QWidget* previous = nullptr;
+        for (const QString& name : m_tab_stops) {
+            QWidget* next = widget->findChild<QWidget*>(name);
+            if (previous && next)
+                QWidget::setTabOrder(previous, next);
+            if (next)
+                previous = next;
+        }
         QMetaObject::connectSlotsByName(widget);
     }
 
 private:
     QString m_form_name;
     QByteArray m_utf8;
+    QStringList m_tab_stops;
 };
 
 } // namespace
@@ -288,7 +304,7 @@ UiTypePair load_ui_type(const QString& design)
 
     const FormHeader header = read_header(design);
     QString text = read_strict_utf8(design);
-    check_form(design, text);
+    QStringList tab_stops = check_form(design, text);
     if (header.form_name.isEmpty())
         fail(design, QStringLiteral("the form's class element is empty"));
     const QMetaObject* base = widget_classes().value(header.root_widget_class, nullptr);
@@ -300,6 +316,6 @@ UiTypePair load_ui_type(const QString& design)
     // decode it a second time.
     static const QRegularExpression declaration(QStringLiteral("^\\x{FEFF}?\\s*<\\?xml[^>]*\\?>"));
     text.remove(declaration);
-    auto form = std::make_shared<const CompiledForm>(header.form_name, text.toUtf8());
+    auto form = std::make_shared<const CompiledForm>(header.form_name, text.toUtf8(), std::move(tab_stops));
     return {form, base};
 }
