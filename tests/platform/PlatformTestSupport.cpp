@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 
 std::string helper_path()
 {
-    return winpath::join(winpath::folder_of(platform::executable_path()), std::string("vt_proc_helper") + VT_EXE_SUFFIX);
+    const std::string folder = winpath::folder_of(platform::executable_path());
+    return winpath::join(folder, std::string("vt_proc_helper") + VT_EXE_SUFFIX);
 }
 
 std::string copy_helper(const std::string& folder, const std::string& file_name)

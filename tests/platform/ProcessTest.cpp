@@ -131,7 +131,7 @@ TEST(Shell, RdOfAMissingFolderTouchesNothing)
 TEST(Detached, ChildRunsInTheGivenFolder)
 {
     TempDir dir;
-    const std::string program = copy_helper(dir.path(), std::string("VtLauncher") + VT_EXE_SUFFIX);
+    const std::string program = copy_helper(dir.path(), std::string("VtDetachedChild") + VT_EXE_SUFFIX);
     const std::string folder = dir / "work dir";
     fs::create_directory(fs::u8path(folder));
 

@@ -30,7 +30,8 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
         struct stat st {};
         if (lstat(full.c_str(), &st) == 0) {
             entry.is_link = S_ISLNK(st.st_mode);
-            entry.is_folder = S_ISDIR(st.st_mode) || (entry.is_link && stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+            entry.is_folder
+                = S_ISDIR(st.st_mode) || (entry.is_link && stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
         }
         entries.push_back(std::move(entry));
     }

@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Plain permissions do not stop root, so the cases block the path itself.
         UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); }},
         UnwritableCase{"HiveIsAFolder",
-                       [](const TempDir& d) { fs::create_directories(d / "VantoraInstaller/HKEY_CURRENT_USER.reg/x"); }}),
+                       [](const TempDir& d) {
+                           fs::create_directories(d / "VantoraInstaller/HKEY_CURRENT_USER.reg/x");
+                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Started programs.
@@ -167,7 +169,7 @@ bool gone(pid_t pid)
 TEST(Detached, NewSessionNoInheritedDescriptorsNoZombie)
 {
     TempDir dir;
-    const std::string program = copy_helper(dir.path(), "VtLauncher.exe");
+    const std::string program = copy_helper(dir.path(), "VtDetachedChild.exe");
     std::ofstream canary(dir / "inheritable-canary"); // fstreams open without O_CLOEXEC
 
     platform::start_detached(program, dir.path());
@@ -184,11 +186,11 @@ TEST(Detached, NewSessionNoInheritedDescriptorsNoZombie)
 TEST(Detached, RelativeProgramIsTakenFromTheCallersFolder)
 {
     TempDir dir;
-    copy_helper(dir.path(), "VtLauncher.exe");
+    copy_helper(dir.path(), "VtDetachedChild.exe");
     fs::create_directory(dir / "elsewhere");
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
-    EXPECT_NO_THROW(platform::start_detached("VtLauncher.exe", dir / "elsewhere"));
+    EXPECT_NO_THROW(platform::start_detached("VtDetachedChild.exe", dir / "elsewhere"));
     fs::current_path(before);
     EXPECT_FALSE(record_of(dir / "elsewhere").empty());
 }
@@ -211,29 +213,33 @@ struct KillOnExit {
 
 TEST(TaskkillStandIn, EndsTheNamedTreeButNotAnUnrelatedProcess)
 {
+    // Names of their own: the worker's tests end the client's real image names meanwhile.
+    const std::string tag = std::to_string(getpid());
+    const std::string named = "VtFakeClient" + tag + ".exe";
+    const std::string unrelated = "VtFakeServer" + tag + ".exe";
     TempDir dir;
-    const std::string fake = copy_helper(dir.path(), "VtClient.exe");
-    const std::string sibling = copy_helper(dir.path(), "VtClientServer.exe");
-    KillOnExit cleanup{{"VtClient.exe", "VtClientServer.exe"}};
+    const std::string fake = copy_helper(dir.path(), named);
+    const std::string sibling = copy_helper(dir.path(), unrelated);
+    KillOnExit cleanup{{named, unrelated}};
     ASSERT_GT(platform::shell_execute("", fake, "tree 60 \"" + helper_path() + "\"", 0), 32);
     ASSERT_GT(platform::shell_execute("", sibling, "sleep 60", 0), 32);
 
     std::uint32_t parent = 0;
     std::vector<std::uint32_t> children;
     ASSERT_TRUE(wait_until([&] {
-        parent = find_process("VtClient.exe");
+        parent = find_process(named);
         children = parent != 0 ? platform::descendants(parent) : std::vector<std::uint32_t>{};
-        return !children.empty() && find_process("VtClientServer.exe") != 0;
+        return !children.empty() && find_process(unrelated) != 0;
     }));
 
-    EXPECT_EQ(platform::run_shell(R"(C:\Windows\System32\taskkill.exe /T /F /IM  VtClient.exe)"), 0);
+    EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  " + named), 0);
 
     EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(parent)); }));
     for (std::uint32_t child : children) {
         EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(child)); })) << child;
     }
-    EXPECT_NE(find_process("VtClientServer.exe"), 0u);
-    EXPECT_EQ(platform::run_shell(R"(C:\Windows\System32\taskkill.exe /T /F /IM  NoSuchImage.exe)"), 128);
+    EXPECT_NE(find_process(unrelated), 0u);
+    EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  NoSuchImage" + tag + ".exe"), 128);
 }
 
 TEST(Processes, IdZeroSignalsNoProcessGroup)
