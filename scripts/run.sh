@@ -34,7 +34,7 @@ if [ -n "${DISPLAY:-}" ]; then
   ./InstallSetup "$@" || status=$?
 else
   echo "no display: quiet install"
-  ./InstallSetup --quiet "$@" || status=$?
+  QT_QPA_PLATFORM=offscreen ./InstallSetup --quiet "$@" || status=$?
 fi
 echo "installer exit code: $status"
 
@@ -56,6 +56,11 @@ echo "registry file:     ${hive:-(none)}"
 if [ -n "$hive" ]; then
   sed 's/^/  /' "$hive"
 fi
+# The launcher runs detached; give it a moment to leave its line.
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  [ -n "${DISPLAY:-}" ] && [ "$status" -eq 0 ] && [ ! -s "$scratch/launcher.log" ] || break
+  sleep 0.3
+done
 if [ -s "$scratch/launcher.log" ]; then
   echo "client started:"
   sed 's/^/  /' "$scratch/launcher.log"
