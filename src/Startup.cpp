@@ -138,5 +138,9 @@ int installer_main(int argc, char** argv)
         std::cout << std::flush;
         std::cerr << e.what() << std::endl;
         return 1;
+    } catch (...) {
+        std::cout << std::flush;
+        std::cerr << "start-up failed with an unknown error" << std::endl;
+        return 1;
     }
 }
