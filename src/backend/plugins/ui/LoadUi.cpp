@@ -1,6 +1,7 @@
 #include "backend/plugins/ui/LoadUi.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -271,7 +272,13 @@ public:
         QByteArray data = m_utf8;
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
+        // QUiLoader's constructor loads every Designer custom-widget plugin on the library path
+        // (Qt Quick, WebKit, ...), a third of the installer's start-up. check_form admits only
+        // stock widget classes, so no plugin could ever be used: hide the path while it is built.
+        const QStringList library_paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
         ReplayLoader loader(widget);
+        QCoreApplication::setLibraryPaths(library_paths);
         // Relative picture names follow the working folder of this moment, not the form's folder.
         loader.setWorkingDirectory(QDir::current());
         const QPoint position = widget->pos();
