@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -49,6 +50,11 @@ struct KindRow {
     std::function<std::string(const std::string& root)> make;
     platform::PathKind expected;
 };
+
+void PrintTo(const KindRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class PathKindOf : public testing::TestWithParam<KindRow>
 {

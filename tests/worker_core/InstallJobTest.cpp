@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,11 @@ struct GuardRow {
     std::string target; ///< relative to the scratch folder; "" stays empty
 };
 
+void PrintTo(const GuardRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class RefusedTarget : public testing::TestWithParam<GuardRow>
 {
 };
@@ -368,6 +374,11 @@ struct RefusalRow {
     bool refused;
 };
 
+void PrintTo(const RefusalRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class TargetCheck : public testing::TestWithParam<RefusalRow>
 {
 };
@@ -407,6 +418,11 @@ struct TargetRow {
     std::string expected;
 };
 
+void PrintTo(const TargetRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class TargetPath : public testing::TestWithParam<TargetRow>
 {
 };
@@ -434,6 +450,11 @@ struct PercentRow {
     long long total;
     int expected;
 };
+
+void PrintTo(const PercentRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class Percent : public testing::TestWithParam<PercentRow>
 {
