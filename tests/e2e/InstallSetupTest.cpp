@@ -23,12 +23,6 @@ namespace
 
 const int k_timeout_ms = 90000;
 
-std::string binary_dir()
-{
-    const char* dir = std::getenv("VT_TEST_BINARY_DIR");
-    return dir ? dir : VT_DEFAULT_BINARY_DIR;
-}
-
 struct RunResult {
     int exit_code = -1000;
     std::string out;

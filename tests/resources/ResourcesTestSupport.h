@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
@@ -22,8 +24,7 @@ inline QApplication& ensure_app()
 /// A file of the source tree, by its path relative to the repository root.
 inline QString source_path(const QString& relative)
 {
-    const char* root = std::getenv("VT_SOURCE_DIR");
-    return QString::fromLocal8Bit(root ? root : VT_SOURCE_DIR_FALLBACK) + QLatin1Char('/') + relative;
+    return QString::fromStdString(source_dir()) + QLatin1Char('/') + relative;
 }
 
 inline QByteArray read_bytes(const QString& path)

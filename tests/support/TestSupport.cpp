@@ -44,6 +44,16 @@ std::string TempDir::write(const std::string& relative, const std::string& conte
     return file.string();
 }
 
+std::string source_dir()
+{
+    return VT_SOURCE_DIR;
+}
+
+std::string binary_dir()
+{
+    return VT_BINARY_DIR;
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(fs::u8path(path), std::ios::binary);

@@ -22,5 +22,9 @@ private:
     std::string m_path;
 };
 
+/// The repository and the build folder this test program belongs to.
+std::string source_dir();
+std::string binary_dir();
+
 /// Reads a whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);

@@ -39,9 +39,7 @@ protected:
 
 TEST_P(MissingObjectTest, ConstructionFailsNamingTheObject)
 {
-    const std::string source
-        = std::getenv("VT_SOURCE_DIR") != nullptr ? std::getenv("VT_SOURCE_DIR") : VT_DEFAULT_SOURCE_DIR;
-    std::string text = read_file(source + "/backend/plugins/ui/ui_file/" + GetParam().form);
+    std::string text = read_file(source_dir() + "/backend/plugins/ui/ui_file/" + GetParam().form);
     const std::string name_attribute = std::string("name=\"") + GetParam().object + "\"";
     const std::size_t at = text.find(name_attribute);
     ASSERT_NE(at, std::string::npos);

@@ -1,5 +1,7 @@
 #include "UiTestEnvironment.h"
 
+#include "TestSupport.h"
+
 #include "FormClasses.h"
 #include "InstallConfig.h"
 #include "backend/plugins/ui/ImagePath.h"
@@ -19,12 +21,6 @@ namespace
 {
 
 std::string g_scratch;
-
-std::string source_dir()
-{
-    const char* dir = std::getenv("VT_SOURCE_DIR");
-    return dir != nullptr ? dir : VT_DEFAULT_SOURCE_DIR;
-}
 
 /// Everything the installer reads from the user's environment points into one scratch folder,
 /// set before anything reads it, so no test touches the real home folder or registry stand-in.
