@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/ProcessTree.h"
+
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
@@ -9,11 +11,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -252,21 +252,12 @@ std::vector<ProcEntry> read_proc()
 
 std::vector<std::uint32_t> descendants_in(const std::vector<ProcEntry>& list, std::uint32_t id)
 {
-    std::multimap<std::uint32_t, std::uint32_t> children;
+    std::vector<ProcessInfo> infos;
+    infos.reserve(list.size());
     for (const ProcEntry& p : list) {
-        children.emplace(p.info.parent_id, p.info.id);
+        infos.push_back(p.info);
     }
-    std::vector<std::uint32_t> found;
-    std::deque<std::uint32_t> queue{id};
-    while (!queue.empty()) {
-        const auto [first, last] = children.equal_range(queue.front());
-        queue.pop_front();
-        for (auto it = first; it != last; ++it) {
-            found.push_back(it->second);
-            queue.push_back(it->second);
-        }
-    }
-    return found;
+    return descendants_in_list(infos, id);
 }
 
 bool valid_pid(std::uint32_t id)

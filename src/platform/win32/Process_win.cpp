@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/ProcessTree.h"
+
 #include "platform/Error.h"
 #include "platform/win32/Utf16.h"
 
@@ -9,8 +11,6 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
 
 namespace platform {
 
@@ -165,27 +165,7 @@ std::vector<ProcessInfo> process_list()
 
 std::vector<std::uint32_t> descendants(std::uint32_t id)
 {
-    std::unordered_multimap<std::uint32_t, std::uint32_t> children;
-    for (const ProcessInfo& p : process_list()) {
-        // The idle process is listed as its own parent; it would make the walk loop.
-        if (p.id != p.parent_id) {
-            children.emplace(p.parent_id, p.id);
-        }
-    }
-    std::vector<std::uint32_t> found;
-    std::deque<std::uint32_t> queue{id};
-    while (!queue.empty()) {
-        const auto [first, last] = children.equal_range(queue.front());
-        queue.pop_front();
-        for (auto it = first; it != last; ++it) {
-            // Windows reuses ids, so a stale parent id can point back into the tree.
-            if (it->second != id && std::find(found.begin(), found.end(), it->second) == found.end()) {
-                found.push_back(it->second);
-                queue.push_back(it->second);
-            }
-        }
-    }
-    return found;
+    return descendants_in_list(process_list(), id);
 }
 
 void kill_process(std::uint32_t id)
