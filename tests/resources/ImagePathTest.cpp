@@ -148,11 +148,12 @@ TEST(ImagePath, MissingPictureIsOneLineOfBase64OfTheDescribedPng)
     const QString text = ImagePath::miss_base64();
     ASSERT_TRUE(QRegularExpression("^[A-Za-z0-9+/]+={0,2}$").match(text).hasMatch())
         << "one line, standard alphabet";
-    EXPECT_EQ(text.size() % 4, 0);
+    EXPECT_EQ(text.size(), 25508);
+    EXPECT_TRUE(text.endsWith("==")) << "a byte count one more than a multiple of three";
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     ASSERT_TRUE(decoded);
     const QByteArray png = *decoded;
-    ASSERT_GE(png.size(), 33);
+    ASSERT_EQ(png.size(), 19129);
     EXPECT_EQ(png.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.mid(12, 4), QByteArray("IHDR"));
     auto be32 = [&](int at) {
