@@ -115,7 +115,7 @@ void TitleBar::setTitle(const QString& title)
 
 void TitleBar::setIcon(const QString& icon, int icon_width, int icon_height)
 {
-    this->icon->setIcon(QIcon(icon));
+    this->icon->setIcon(icon_from_file(icon.toStdString()));
     this->icon->setIconSize(QSize(icon_width, icon_height));
 }
 

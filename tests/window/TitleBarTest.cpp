@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "TestSupport.h"
+#include "platform/WinPath.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -329,6 +330,11 @@ TEST(TitleBarIcons, ComeFromConfiguredFilesAndMissingOnesAreSilent)
     EXPECT_FALSE(bar.min_button->icon().isNull());
     EXPECT_FALSE(bar.close_button->icon().isNull());
     EXPECT_FALSE(window.windowIcon().isNull());
+
+    // Path text reaches the bar in Windows form, as everywhere else in the installer.
+    bar.setIcon(QString::fromStdString(winpath::to_backslashes(values.logo_icon)), 20, 10);
+    EXPECT_FALSE(bar.icon->icon().pixmap(QSize(20, 10)).isNull());
+    EXPECT_EQ(bar.icon->iconSize(), QSize(20, 10));
 }
 
 } // namespace
