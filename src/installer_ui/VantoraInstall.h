@@ -56,8 +56,6 @@ public:
     void set_page(QPushButton* btn);
     /// Lets the user pick the folder under which "VtClient" is installed.
     void set_customize_install_path();
-    /// Puts the main logo on the three logo labels.
-    void set_label_icon();
 
     /// Shows the progress page, starts the carousel and the install; a failure to start is shown on the page.
     void run_install();
@@ -124,6 +122,8 @@ signals:
     void exe_path(const QString& path);
 
 private:
+    /// Puts the main logo on the three logo labels.
+    void set_label_icon();
     void update_group_style(int status);
     void refresh_image();
     void run_client();
