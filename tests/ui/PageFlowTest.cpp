@@ -6,6 +6,7 @@
 #include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
 #include "installer_ui/VantoraInstall.h"
+#include "platform/HostPath.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -194,10 +195,12 @@ class BrowseTest : public PageFlowTest, public ::testing::WithParamInterface<Bro
 TEST_P(BrowseTest, ChosenFolderGetsVtClientWithBackslashes)
 {
     QString caption;
+    QString start_folder;
     int calls = 0;
-    install->seams.existing_directory = [&](QWidget* owner, const QString& title, const QString&) {
+    install->seams.existing_directory = [&](QWidget* owner, const QString& title, const QString& dir) {
         EXPECT_EQ(owner, install.get());
         caption = title;
+        start_folder = dir;
         ++calls;
         return GetParam().chosen;
     };
@@ -209,6 +212,8 @@ TEST_P(BrowseTest, ChosenFolderGetsVtClientWithBackslashes)
 
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(caption, "选取文件夹");
+    // The dialog opens on the folder that the field names.
+    EXPECT_EQ(start_folder, QString::fromStdString(platform::host_path(before.toStdString())));
     EXPECT_EQ(field->text(), GetParam().field.isNull() ? before : GetParam().field);
 }
 

@@ -9,10 +9,12 @@
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
 #include "window/TitleBar.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -132,6 +134,56 @@ TEST_F(InstallWindowTest, ClosingIsRefusedWhileTheWorkerCopies)
     QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
 }
+
+struct HostWindow {
+    const char* name;
+    std::unique_ptr<FrameLessWindow> (*make)();
+    bool minimise_button;
+};
+
+void PrintTo(const HostWindow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class TitleBarHostTest : public UiTest, public ::testing::WithParamInterface<HostWindow>
+{
+};
+
+TEST_P(TitleBarHostTest, DraggingTheBarMovesTheWindowAndItsMinimiseButtonMinimisesIt)
+{
+    const std::unique_ptr<FrameLessWindow> window = GetParam().make();
+    window->move(100, 100);
+    window->show();
+    TitleBar* bar = window->titleBar;
+    ASSERT_NE(bar, nullptr);
+
+    const QPoint press(200, 10);
+    const QPoint to = press + QPoint(30, 20);
+    const QPoint expected = bar->mapToGlobal(to) - press;
+    QMouseEvent down(QEvent::MouseButtonPress, press, bar->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &down);
+    QMouseEvent drag(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drag);
+    EXPECT_EQ(window->pos(), expected);
+
+    EXPECT_EQ(bar->min_button->isHidden(), !GetParam().minimise_button);
+    if (GetParam().minimise_button) {
+        QTest::mouseClick(bar->min_button, Qt::LeftButton);
+        EXPECT_TRUE(window->isMinimized());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TitleBarHostTest,
+    ::testing::Values(HostWindow{ "InstallWindow",
+                                  [] { return std::unique_ptr<FrameLessWindow>(new VantoraInstallFrameLessWindow); },
+                                  true },
+                      HostWindow{ "ConfirmDialog",
+                                  [] { return std::unique_ptr<FrameLessWindow>(new UninstallConfirmFrameLessWindow); },
+                                  false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ConfirmDialogTest : public UiTest
 {
