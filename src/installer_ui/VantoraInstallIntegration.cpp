@@ -7,6 +7,7 @@
 #include "platform/WinPath.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <iostream>
@@ -49,6 +50,17 @@ QString host(const QString& path)
     return QString::fromStdString(platform::host_path(path.toStdString()));
 }
 
+/// Links `target` at `shortcut`. A shortcut left by an earlier install into another folder would
+/// keep pointing there, since the link operation never replaces a file, so it goes first.
+void link_shortcut(QFile& target, const QString& shortcut)
+{
+    const QFileInfo existing(shortcut);
+    if (existing.isSymLink() || existing.isFile()) {
+        QFile::remove(shortcut);
+    }
+    target.link(shortcut);
+}
+
 void print_error(const std::string& text)
 {
     std::cout << text << std::endl;
@@ -78,11 +90,11 @@ void VantoraInstall::create_desktop_shortcut(const QString& _exe_path, const QSt
     const QString lnk_name = QString::fromStdString(config().lnk_name);
 
     exe_link = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/" + lnk_name;
-    launcher.link(host(exe_link));
+    link_shortcut(launcher, host(exe_link));
 
     const QString start_menu = start_menu_folder();
     ensure_start_menu_folder(start_menu);
-    launcher.link(host(start_menu + "/" + lnk_name));
+    link_shortcut(launcher, host(start_menu + "/" + lnk_name));
 }
 
 void VantoraInstall::create_uninstall_shortcut(const QString& _exe_path, const QString& _exe_name,
@@ -93,7 +105,7 @@ void VantoraInstall::create_uninstall_shortcut(const QString& _exe_path, const Q
         QFile uninstaller(qt_file_path(winpath::join(folder, _uninst_name.toStdString())));
         const QString start_menu = start_menu_folder();
         ensure_start_menu_folder(start_menu);
-        uninstaller.link(host(start_menu + "/" + QString::fromStdString(config().uninst_lnk_name)));
+        link_shortcut(uninstaller, host(start_menu + "/" + QString::fromStdString(config().uninst_lnk_name)));
 
         // The key closes when it leaves this scope, also when a write throws.
         platform::RegKey key = platform::RegKey::create(uninstall_key());

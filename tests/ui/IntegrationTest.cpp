@@ -89,6 +89,9 @@ TEST_F(IntegrationTest, UninstallEntryHoldsTenValuesInOrderAndALaterInstallRewri
 
     const std::string folder = "E:\\Games Folder\\VtClient";
     install->create_uninstall_shortcut(QString::fromStdString(folder), "VtLauncher.exe", "uninst.exe");
+    EXPECT_EQ(QFileInfo(start_menu_folder() + "/卸载Vantora渲染农场.lnk").symLinkTarget(),
+              host("E:/Games Folder/VtClient/uninst.exe"))
+        << "the shortcut follows the latest install";
 
     const platform::RegKey key = platform::RegKey::open(kUninstallKey);
     for (const Expected& value : entry_for(folder)) {
@@ -171,6 +174,12 @@ TEST_F(IntegrationTest, DesktopShortcutStepMakesBothLauncherShortcutsAndTheMissi
     EXPECT_EQ(install->exe_link, desktop);
     EXPECT_EQ(QFileInfo(desktop).symLinkTarget(), launcher);
     EXPECT_EQ(QFileInfo(start_menu_folder() + "/Vantora渲染农场.lnk").symLinkTarget(), launcher);
+
+    // A later install into another folder moves both launcher shortcuts with it.
+    install->create_desktop_shortcut("E:\\Apps\\VtClient", "VtLauncher.exe");
+    const QString moved = host("E:/Apps/VtClient/VtLauncher.exe");
+    EXPECT_EQ(QFileInfo(desktop).symLinkTarget(), moved);
+    EXPECT_EQ(QFileInfo(start_menu_folder() + "/Vantora渲染农场.lnk").symLinkTarget(), moved);
 
     // The uninstaller shortcut goes into the folder the first step made, unchanged.
     install->create_uninstall_shortcut("D:\\Games\\VtClient", "VtLauncher.exe", "uninst.exe");
