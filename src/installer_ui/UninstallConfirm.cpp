@@ -5,7 +5,7 @@
 #include "InstallConfig.h"
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/style/QssTools.h"
-#include "platform/HostPath.h"
+#include "HostFile.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -37,7 +37,7 @@ UninstallConfirm::UninstallConfirm(QWidget* parent)
 
 void UninstallConfirm::set_button_icon()
 {
-    const QPixmap tips(QString::fromStdString(platform::host_path(config().tips_icon)));
+    const QPixmap tips(host_file(config().tips_icon));
     warning_pushbutton->setIcon(QIcon(tips));
     warning_pushbutton->setIconSize(QSize(28, 28));
 }

@@ -3,7 +3,7 @@
 
 #include "InstallConfig.h"
 #include "platform/FileSystem.h"
-#include "platform/HostPath.h"
+#include "HostFile.h"
 #include "platform/WinPath.h"
 
 #include <QFile>
@@ -42,12 +42,7 @@ void ensure_start_menu_folder(const QString& folder)
 /// A QFile on the Windows-form path, written with "/" and made usable on this host.
 QString qt_file_path(const std::string& windows_form)
 {
-    return QString::fromStdString(platform::host_path(winpath::to_slashes(windows_form)));
-}
-
-QString host(const QString& path)
-{
-    return QString::fromStdString(platform::host_path(path.toStdString()));
+    return host_file(winpath::to_slashes(windows_form));
 }
 
 /// Links `target` at `shortcut`. A shortcut left by an earlier install into another folder would
@@ -90,11 +85,11 @@ void VantoraInstall::create_desktop_shortcut(const QString& _exe_path, const QSt
     const QString lnk_name = QString::fromStdString(config().lnk_name);
 
     exe_link = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/" + lnk_name;
-    link_shortcut(launcher, host(exe_link));
+    link_shortcut(launcher, host_file(exe_link));
 
     const QString start_menu = start_menu_folder();
     ensure_start_menu_folder(start_menu);
-    link_shortcut(launcher, host(start_menu + "/" + lnk_name));
+    link_shortcut(launcher, host_file(start_menu + "/" + lnk_name));
 }
 
 void VantoraInstall::create_uninstall_shortcut(const QString& _exe_path, const QString& _exe_name,
@@ -105,7 +100,7 @@ void VantoraInstall::create_uninstall_shortcut(const QString& _exe_path, const Q
         QFile uninstaller(qt_file_path(winpath::join(folder, _uninst_name.toStdString())));
         const QString start_menu = start_menu_folder();
         ensure_start_menu_folder(start_menu);
-        link_shortcut(uninstaller, host(start_menu + "/" + QString::fromStdString(config().uninst_lnk_name)));
+        link_shortcut(uninstaller, host_file(start_menu + "/" + QString::fromStdString(config().uninst_lnk_name)));
 
         // The key closes when it leaves this scope, also when a write throws.
         platform::RegKey key = platform::RegKey::create(uninstall_key());

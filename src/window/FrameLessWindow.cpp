@@ -1,7 +1,7 @@
 #include "FrameLessWindow.h"
 
 #include "InstallConfig.h"
-#include "platform/HostPath.h"
+#include "HostFile.h"
 
 #include <QColor>
 #include <QEvent>
@@ -31,7 +31,7 @@ FrameLessWindow::FrameLessWindow(QWidget* parent, Qt::WindowFlags f)
     setWindowTitle(QString::fromUtf8("Vantora渲染农场"));
     setStyleSheet("background-color:transparent;");
     // A missing icon file yields an empty icon: the window simply has none.
-    setWindowIcon(QIcon(QPixmap(QString::fromStdString(platform::host_path(config().logo_icon)))));
+    setWindowIcon(QIcon(QPixmap(host_file(config().logo_icon))));
 }
 
 void FrameLessWindow::setWidget(QWidget* widget)

@@ -1,7 +1,7 @@
 #include "TitleBar.h"
 
 #include "InstallConfig.h"
-#include "platform/HostPath.h"
+#include "HostFile.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,7 +17,7 @@ namespace
 QIcon icon_from_file(const std::string& path)
 {
     // A missing picture gives a null pixmap and so an empty icon, which is all the bar needs.
-    return QIcon(QPixmap(QString::fromStdString(platform::host_path(path))));
+    return QIcon(QPixmap(host_file(path)));
 }
 
 } // namespace
