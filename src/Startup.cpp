@@ -42,28 +42,6 @@ std::vector<std::string> remaining_arguments()
     return words;
 }
 
-// Nothing may end the program while the worker still copies: a half-done client folder and a
-// thread torn down under its feet are both worse than waiting.
-class WorkerWait
-{
-public:
-    explicit WorkerWait(OSThread* worker)
-        : m_worker(worker)
-    {
-    }
-    ~WorkerWait()
-    {
-        if (m_worker->isRunning()) {
-            m_worker->wait();
-        }
-    }
-    WorkerWait(const WorkerWait&) = delete;
-    WorkerWait& operator=(const WorkerWait&) = delete;
-
-private:
-    OSThread* m_worker;
-};
-
 int run(int argc, char** argv)
 {
     ImagePath::init(QString::fromStdString(winpath::folder_of(platform::executable_path())));
@@ -79,9 +57,10 @@ int run(int argc, char** argv)
     int qt_argc = argc; // QApplication keeps a reference to it for its whole life
     QApplication app(qt_argc, argv);
 
+    // Destroyed before the application on every way out; the worker it holds waits for a copy
+    // still running, so the program never ends half way through one.
     auto install_window = std::make_unique<VantoraInstallFrameLessWindow>();
     VantoraInstall* page = install_window->install_window;
-    const WorkerWait worker_wait(page->os_work);
 
     const CommandLine::Result parsed = CommandLine::parse(remaining_arguments());
     switch (parsed.outcome) {

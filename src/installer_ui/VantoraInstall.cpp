@@ -8,7 +8,7 @@
 #include "backend/plugins/ui/style/QssTools.h"
 #include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
-#include "platform/HostPath.h"
+#include "HostFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 
@@ -34,11 +34,6 @@ namespace
 {
 
 const char* const kForm = "install";
-
-QString host(const QString& windows_form)
-{
-    return QString::fromStdString(platform::host_path(windows_form.toStdString()));
-}
 
 /// Strict UTF-8: a pointer file in another encoding would hand the worker a wrong folder.
 QString decode_utf8(const QByteArray& bytes, const std::string& file)
@@ -167,10 +162,6 @@ VantoraInstall::VantoraInstall(QWidget* parent)
     connect(os_work, &OSThread::success_signal, this, &VantoraInstall::install_success);
     connect(os_work, &OSThread::progress_signal, progressBar, &QProgressBar::setValue);
     connect(os_work, &OSThread::failure_signal, this, &VantoraInstall::install_failed);
-    // Whatever way the event loop ends, the copy is not cut off half way.
-    if (QCoreApplication::instance() != nullptr) {
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { os_work->wait(); });
-    }
 
     progressBar->setValue(0);
     connect(basic_set_verifyButton_4, &QPushButton::pressed, this, &VantoraInstall::set_customize_install_path);
@@ -250,7 +241,7 @@ void VantoraInstall::update_group_style(int status)
 void VantoraInstall::set_customize_install_path()
 {
     const QString current = downloadPath->text();
-    const QString chosen = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host(current));
+    const QString chosen = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host_file(current));
     if (chosen.isEmpty()) {
         return;
     }
@@ -260,7 +251,7 @@ void VantoraInstall::set_customize_install_path()
 
 void VantoraInstall::set_label_icon()
 {
-    const QPixmap logo(host(QString::fromStdString(config().main_window_main_logo)));
+    const QPixmap logo(host_file(config().main_window_main_logo));
     for (QLabel* logo_label : { label, label_2, label_3 }) {
         logo_label->setPixmap(logo);
         logo_label->setScaledContents(true);
@@ -296,7 +287,7 @@ QString VantoraInstall::resource_path() const
 {
     const std::string folder = winpath::to_backslashes(winpath::join(config().appdata_path, "VtClient"));
     const std::string file = winpath::join(folder, "tmp.txt");
-    QFile pointer(QString::fromStdString(platform::host_path(file)));
+    QFile pointer(host_file(file));
     if (!pointer.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("cannot read the payload pointer file " + file + ": "
                                  + pointer.errorString().toStdString());
@@ -373,7 +364,7 @@ void VantoraInstall::refresh_image()
     if (current_image_index == image_list.size()) {
         current_image_index = 0;
     }
-    label_4->setPixmap(QPixmap(host(image_list.at(current_image_index))));
+    label_4->setPixmap(QPixmap(host_file(image_list.at(current_image_index))));
     ++current_image_index;
 }
 
