@@ -62,7 +62,8 @@ std::string child_path(const std::string& folder, const std::string& name)
 } // namespace
 
 InstallJob::InstallJob()
-    : shell(platform::run_shell)
+    : print(print_line)
+    , shell(platform::run_shell)
     , list_folder(platform::list_folder)
     , list_processes(platform::process_list)
     , list_descendants(platform::descendants)
@@ -72,15 +73,11 @@ InstallJob::InstallJob()
 {
 }
 
-void InstallJob::emit_print(const std::string& line) const
+void InstallJob::print_line(const std::string& line)
 {
-    if (print) {
-        print(line);
-    } else {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 void InstallJob::run()
@@ -89,7 +86,7 @@ void InstallJob::run()
     m_completed = false;
     auto stop = [&](const std::string& why) {
         ended = true;
-        emit_print(why);
+        print(why);
         if (failed) {
             failed(why);
         }
@@ -162,7 +159,7 @@ void InstallJob::clear_installed(const std::string& path)
         }
         shell(remove_command(path));
     } catch (const std::exception& e) {
-        emit_print(e.what());
+        print(e.what());
     }
 }
 
@@ -220,7 +217,7 @@ bool InstallJob::copy_file(const std::string& file, const std::string& new_path)
         platform::copy_file(file, new_path);
         return true;
     } catch (const std::exception& e) {
-        emit_print(e.what());
+        print(e.what());
         return false;
     }
 }
@@ -258,7 +255,7 @@ void InstallJob::process_kill(const std::vector<std::string>& name_list)
             }
         }
     } catch (const std::exception& e) {
-        emit_print(e.what());
+        print(e.what());
     }
 }
 

@@ -23,7 +23,7 @@ public:
 
     /// Percentage after every file of the first copy pass.
     std::function<void(int)> progress;
-    /// One line of console output (no line end).
+    /// One line of console output (no line end); standard output unless replaced.
     std::function<void(const std::string&)> print;
     /// The copy step ended (whatever files failed); once per run.
     std::function<void()> succeeded;
@@ -69,11 +69,12 @@ public:
 
     /// The command line that ends the processes of one image name.
     std::string kill_command(const std::string& image_name) const;
+    /// Writes one line on standard output at once, so it keeps its place among the tools' own lines.
+    static void print_line(const std::string& line);
+
     /// The command line that removes a folder tree.
     static std::string remove_command(const std::string& folder);
 
 private:
-    void emit_print(const std::string& line) const;
-
     bool m_completed = false;
 };

@@ -1,6 +1,5 @@
 #include "installer/OSThread.h"
 
-#include <cstdio>
 #include <string>
 
 namespace
@@ -14,13 +13,6 @@ std::vector<std::string> to_std(const QStringList& list)
         out.push_back(s.toStdString());
     }
     return out;
-}
-
-void print_line(const std::string& line)
-{
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -46,7 +38,6 @@ InstallJob OSThread::make_job() const
     job.old_file = old_file.toStdString();
     job.new_file = new_file.toStdString();
     job.current_local_files = to_std(current_local_files);
-    job.print = print_line;
     if (m_shell) {
         job.shell = m_shell;
     }
@@ -66,7 +57,7 @@ void OSThread::take_results(const InstallJob& job)
 
 void OSThread::run()
 {
-    print_line("current id " + std::to_string(reinterpret_cast<quintptr>(QThread::currentThreadId())));
+    InstallJob::print_line("current id " + std::to_string(reinterpret_cast<quintptr>(QThread::currentThreadId())));
     // A run after a failed one starts from a fresh listing.
     current_local_files.clear();
     InstallJob job = make_job();
