@@ -338,6 +338,7 @@ Hive load()
     return hive;
 }
 
+// Not platform::create_folders: the folders above the hive are the user's own (0700), like the file.
 void make_folders(const std::string& folder)
 {
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
