@@ -1,6 +1,7 @@
 #include "installer/InstallJob.h"
 
 #include "InstallConfig.h"
+#include "platform/Entry.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
@@ -45,18 +46,15 @@ std::string comparable(const std::string& path)
     return ascii_lower(winpath::normalize(full));
 }
 
-/// The entry's path under an already normalised folder, without a full normalisation per file.
-std::string child_path(const std::string& folder, const std::string& name)
+bool has_control(const std::string& text)
 {
-    const bool plain = folder != "." && !folder.empty() && folder.back() != '\\'
-        && name.find_first_of("\\/") == std::string::npos && name != "." && name != "..";
-    if (plain) {
-        std::string out;
-        out.reserve(folder.size() + 1 + name.size());
-        out.append(folder).append(1, '\\').append(name);
-        return out;
-    }
-    return winpath::normalize(folder + '\\' + name);
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool is_root(const std::string& normalised)
+{
+    const std::string rest = winpath::split_drive(normalised).second;
+    return rest.empty() || rest == "\\";
 }
 
 } // namespace
@@ -97,17 +95,33 @@ void InstallJob::run()
             stop("no payload folder was given");
             return;
         }
-        old_file = winpath::normalize(old_file);
+        // No Windows path holds one; a NUL would even cut every path made from it short.
+        if (has_control(old_file)) {
+            stop("the payload folder " + quoted(old_file) + " holds a control character");
+            return;
+        }
+        // A relative payload would make every relative part start wrong (".hidden" cut to "hidden").
+        const bool relative = !winpath::is_absolute(old_file) && winpath::split_drive(old_file).first.empty();
+        old_file = winpath::normalize(relative ? platform::full_path(old_file) : old_file);
         if (const std::string why = refusal(new_file, old_file); !why.empty()) {
             stop(why);
             return;
         }
-        const auto kind = platform::path_kind(old_file);
-        if (kind != platform::PathKind::File && kind != platform::PathKind::Folder) {
-            stop("the payload folder does not exist: " + old_file);
+        const platform::EntryKind kind = platform::examine(old_file).kind;
+        if (kind == platform::EntryKind::None) {
+            stop("the payload folder does not exist: " + quoted(old_file));
+            return;
+        }
+        if (kind == platform::EntryKind::Other) {
+            stop("the payload is neither a file nor a folder: " + quoted(old_file));
             return;
         }
         get_full_files({ old_file });
+        // Removing the old client for nothing would leave the user with no client at all.
+        if (current_local_files.empty()) {
+            stop("the payload folder holds no files: " + quoted(old_file));
+            return;
+        }
         clear_installed(new_file);
         copy();
     } catch (const std::exception& e) {
@@ -121,20 +135,62 @@ void InstallJob::run()
 
 void InstallJob::get_full_files(const std::vector<std::string>& file_list)
 {
-    for (const std::string& path : file_list) {
-        const auto kind = platform::path_kind(path);
-        if (kind == platform::PathKind::File) {
-            current_local_files.push_back(winpath::normalize(path));
-        } else if (kind == platform::PathKind::Folder) {
-            const std::string folder = winpath::normalize(path);
-            for (const std::string& name : list_folder(folder)) {
-                std::string child = child_path(folder, name);
-                const auto child_kind = platform::path_kind(child);
-                if (child_kind == platform::PathKind::File) {
-                    current_local_files.push_back(std::move(child));
-                } else if (child_kind == platform::PathKind::Folder) {
-                    get_full_files({ child });
+    // Kept on a stack of our own rather than the call stack, so no depth of tree can overflow it.
+    struct Level {
+        std::string folder;
+        platform::Entry entry;
+        std::vector<std::string> names;
+        std::size_t next = 0;
+    };
+    for (const std::string& given : file_list) {
+        const std::string top = winpath::normalize(given);
+        const platform::Entry top_entry = platform::examine(top);
+        if (top_entry.kind == platform::EntryKind::File) {
+            current_local_files.push_back(top);
+            continue;
+        }
+        if (top_entry.kind == platform::EntryKind::Other) {
+            throw platform::Error("the payload holds something that is neither a file nor a folder: " + quoted(top));
+        }
+        if (top_entry.kind == platform::EntryKind::None) {
+            continue;
+        }
+        std::vector<Level> open;
+        open.push_back({ top, top_entry, list_folder(top) });
+        while (!open.empty()) {
+            Level& level = open.back();
+            if (level.next == level.names.size()) {
+                open.pop_back();
+                continue;
+            }
+            const std::string& name = level.names[level.next++];
+            std::string child = level.folder.back() == '\\' ? level.folder + name : level.folder + '\\' + name;
+            // Such a name would be read as several path parts (or as "..") by every later step.
+            if (name.find_first_of("\\/") != std::string::npos || name.empty() || name == "." || name == "..") {
+                throw platform::Error("the payload holds a name that a Windows path cannot carry: " + quoted(child));
+            }
+            const platform::Entry entry = platform::examine(child);
+            switch (entry.kind) {
+            case platform::EntryKind::None:
+                break; // gone since it was listed, or a link that leads nowhere
+            case platform::EntryKind::File:
+                current_local_files.push_back(std::move(child));
+                break;
+            case platform::EntryKind::Other:
+                // Opening a pipe or a device could block the copy for ever.
+                throw platform::Error("the payload holds something that is neither a file nor a folder: "
+                                      + quoted(child));
+            case platform::EntryKind::Folder: {
+                for (const Level& above : open) {
+                    if (above.entry.volume == entry.volume && above.entry.index == entry.index) {
+                        throw platform::Error("the payload folder " + quoted(child) + " leads back to "
+                                              + quoted(above.folder));
+                    }
                 }
+                std::vector<std::string> names = list_folder(child);
+                open.push_back({ std::move(child), entry, std::move(names) });
+                break;
+            }
             }
         }
     }
@@ -202,13 +258,71 @@ void InstallJob::copy()
             progress(progress_percent(file_num, total));
         }
     }
+    std::vector<std::string> still_failed;
     for (const auto& [file, new_path] : copy_failed) {
-        copy_file(file, new_path);
+        if (!copy_file(file, new_path)) {
+            still_failed.push_back(new_path);
+        }
     }
     m_completed = true;
+    // An install with files missing is no install: the shortcuts would point at nothing.
+    if (!still_failed.empty()) {
+        const std::string why = copy_failure_text(still_failed);
+        print(why);
+        if (failed) {
+            failed(why);
+        }
+        return;
+    }
     if (succeeded) {
         succeeded();
     }
+}
+
+std::string InstallJob::copy_failure_text(const std::vector<std::string>& missing)
+{
+    constexpr std::size_t named = 3;
+    std::string text = std::to_string(missing.size()) + (missing.size() == 1 ? " file" : " files")
+        + " could not be copied: ";
+    for (std::size_t i = 0; i < missing.size() && i < named; ++i) {
+        text += (i == 0 ? "" : ", ") + quoted(missing[i]);
+    }
+    if (missing.size() > named) {
+        text += " and " + std::to_string(missing.size() - named) + " more";
+    }
+    return text;
+}
+
+std::string InstallJob::quoted(const std::string& path)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                out += "\\x";
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + '"';
 }
 
 bool InstallJob::copy_file(const std::string& file, const std::string& new_path)
@@ -261,7 +375,7 @@ void InstallJob::process_kill(const std::vector<std::string>& name_list)
 
 std::string InstallJob::refusal(const std::string& target, const std::string& payload)
 {
-    const std::string head = "refusing to replace the target folder \"" + target + "\": ";
+    const std::string head = "refusing to replace the target folder " + quoted(target) + ": ";
     if (target.empty()) {
         return "refusing to install: no target folder was given";
     }
@@ -280,9 +394,23 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     if (ascii_lower(last) != "vtclient") {
         return head + "it is not a VtClient folder";
     }
+    // Text can hide what a path is: links, junctions, a link followed by "..", a drive prefix
+    // that this host maps elsewhere, a short name. Compare what the system resolves them to as well.
+    std::string real_target;
+    std::string real_payload;
+    try {
+        real_target = ascii_lower(platform::resolved_path(target));
+        real_payload = ascii_lower(platform::resolved_path(payload));
+    } catch (const std::exception& e) {
+        return head + "what it is cannot be told: " + e.what();
+    }
+    if (is_root(winpath::normalize(payload)) || is_root(real_payload)) {
+        return "refusing to install: the payload folder " + quoted(payload) + " is the root of a drive";
+    }
     const std::string t = comparable(target);
     const std::string p = comparable(payload);
-    if (same_or_inside(t, p) || same_or_inside(p, t)) {
+    if (same_or_inside(t, p) || same_or_inside(p, t) || same_or_inside(real_target, real_payload)
+        || same_or_inside(real_payload, real_target)) {
         return head + "it is the payload folder, holds it or lies inside it";
     }
     return {};

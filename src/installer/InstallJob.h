@@ -47,12 +47,15 @@ public:
     void run();
 
     /// Appends every file under the given paths, depth first in listing order. Throws
-    /// platform::Error when a folder cannot be listed.
+    /// platform::Error when a folder cannot be listed, an entry cannot be examined, is neither a
+    /// file nor a folder or has a name no Windows path can carry, or a folder leads back to one of
+    /// the folders that hold it.
     void get_full_files(const std::vector<std::string>& file_list);
     /// Ends the client's processes, then removes the folder tree `path` through the shell.
     void clear_installed(const std::string& path);
-    /// Copies every listed file with progress, retries the failures once, then calls succeeded.
-    /// Throws platform::Error when a target folder cannot be created.
+    /// Copies every listed file with progress, retries the failures once, then calls succeeded, or
+    /// failed when files still could not be copied. Throws platform::Error when a target folder
+    /// cannot be created.
     void copy();
     /// Copies one file; prints the error and yields false when it fails.
     bool copy_file(const std::string& file, const std::string& new_path);
@@ -64,8 +67,13 @@ public:
     static int progress_percent(long long amn, long long total);
     /// Where `file` of the payload `old_file` lands under `new_file`.
     static std::string target_path(const std::string& old_file, const std::string& new_file, const std::string& file);
-    /// Why removing `target` before copying `payload` would be unsafe; empty when it is not.
+    /// Why removing `target` before copying `payload` would be unsafe; empty when it is not. Looks
+    /// at the text and at what the system resolves both paths to.
     static std::string refusal(const std::string& target, const std::string& payload);
+    /// The path in double quotes, control characters written out (\n, \x1b) so none hides.
+    static std::string quoted(const std::string& path);
+    /// What failed() says when files still could not be copied after the retry: how many, the first few.
+    static std::string copy_failure_text(const std::vector<std::string>& missing);
 
     /// The command line that ends the processes of one image name.
     std::string kill_command(const std::string& image_name) const;

@@ -96,6 +96,7 @@ void OSThread::copy()
     InstallJob job = make_job();
     job.progress = [this](int percent) { emit progress_signal(percent); };
     job.succeeded = [this] { emit success_signal(); };
+    job.failed = [this](const std::string& why) { emit failure_signal(QString::fromStdString(why)); };
     job.copy();
 }
 

@@ -25,7 +25,8 @@ public:
     /// when a folder cannot be listed.
     void get_full_files(const QStringList& file_list);
     /// Copies every listed file from old_file to new_file with progress, retries the failures
-    /// once and emits success_signal. Throws platform::Error when a folder cannot be created.
+    /// once and emits success_signal, or failure_signal when files still could not be copied.
+    /// Throws platform::Error when a folder cannot be created.
     void copy();
     /// Copies one file; prints the error and yields false when it fails.
     bool copy_file(const QString& file, const QString& new_path);
@@ -39,10 +40,10 @@ public:
 
 signals:
     void progress_signal(int percent);
-    /// The copy step ended, whatever files failed.
+    /// The copy step ended with every file in place.
     void success_signal();
-    /// The run stopped before the copy could end (unsafe target, missing or unreadable payload,
-    /// a target folder that cannot be created).
+    /// The install failed: an unsafe target, a missing, empty or unreadable payload, a target
+    /// folder that cannot be created, or files that could not be copied even on the retry.
     void failure_signal(QString message);
 
 protected:

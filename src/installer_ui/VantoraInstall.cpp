@@ -297,6 +297,15 @@ QString VantoraInstall::resource_path() const
         throw std::runtime_error("cannot read the payload pointer file " + file + ": "
                                  + pointer.errorString().toStdString());
     }
+    // A NUL (or UTF-16 text, which is full of them) would cut every path made from this one
+    // short. Line ends stay: they are part of the text as stored, and the worker names them.
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\r') || u == 0x7f) {
+            throw std::runtime_error("cannot read the payload pointer file " + file
+                                     + ": it holds a control character");
+        }
+    }
     QString text = decode_utf8(bytes, file);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

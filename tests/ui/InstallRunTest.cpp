@@ -132,7 +132,10 @@ TEST_P(BadPointerFileTest, StartNamesTheFileAndLeavesTheWorkerAlone)
 
 INSTANTIATE_TEST_SUITE_P(Files, BadPointerFileTest,
                          ::testing::Values(BadPointerCase{ "Missing", false, "" },
-                                           BadPointerCase{ "NotUtf8", true, "D:\\\xFF\xFEpayload" }),
+                                           BadPointerCase{ "NotUtf8", true, "D:\\\xFF\xFEpayload" },
+                                           BadPointerCase{ "Nul", true, std::string("D:\\p\0\\x", 7) },
+                                           BadPointerCase{ "Utf16WithoutMark", true, std::string("D\0:\0\\\0p\0", 8) },
+                                           BadPointerCase{ "Escape", true, "D:\\p\x1b[2J" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallRunTest, RunCopiesThePayloadAndFinishesInOrderOnTheSuccessPage)

@@ -100,7 +100,7 @@ protected:
     }
 };
 
-TEST_F(Worker, ReportsProgressAndCompletionQueuedIntoTheReceiversThread)
+TEST_F(Worker, ReportsProgressAndTheOutcomeQueuedIntoTheReceiversThread)
 {
     tree::put(join(payload, "a.txt"), "A");
     tree::put(join(payload, "b.txt"), "B");
@@ -112,8 +112,11 @@ TEST_F(Worker, ReportsProgressAndCompletionQueuedIntoTheReceiversThread)
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_THAT(heard.progress, ElementsAre(33, 66, 100));
-    EXPECT_EQ(heard.successes, 1);
-    EXPECT_TRUE(heard.failures.isEmpty());
+    // A file still missing after the retry makes the install a failure that names it.
+    EXPECT_EQ(heard.successes, 0);
+    ASSERT_EQ(heard.failures.size(), 1);
+    EXPECT_THAT(heard.failures.value(0).toStdString(), HasSubstr("1 file could not be copied"));
+    EXPECT_THAT(heard.failures.value(0).toStdString(), HasSubstr("b.txt"));
     EXPECT_TRUE(heard.all_in_main_thread);
     EXPECT_EQ(commands.size(), 5u);
     EXPECT_EQ(worker.old_file.toStdString(), winpath::normalize(payload));

@@ -5,6 +5,7 @@
 #include "Tree.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "platform/WinPath.h"
 
 #include <gmock/gmock.h>
@@ -89,18 +90,19 @@ protected:
     Record r;
 };
 
-TEST_F(InstallRun, EmptyPayloadEndsTheClientAndCompletesAtOnceWithoutATarget)
+TEST_F(InstallRun, PayloadWithoutFilesFailsBeforeTheOldClientIsTouched)
 {
     tree::make_folder(join(payload, "empty", "deeper"));
     tree::make_folder(join(payload, "also empty"));
+    tree::put(join(target, "VtLauncher.exe"), "old client");
 
     recording_job(r, payload, target).run();
 
-    EXPECT_EQ(r.commands, expected_commands(target));
+    EXPECT_THAT(r.failures, ElementsAre(HasSubstr("holds no files")));
+    EXPECT_TRUE(r.commands.empty());
     EXPECT_TRUE(r.progress.empty());
-    EXPECT_EQ(r.successes, 1);
-    EXPECT_TRUE(r.failures.empty());
-    EXPECT_FALSE(tree::exists(target));
+    EXPECT_EQ(r.successes, 0);
+    EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
 }
 
 TEST_F(InstallRun, SingleFilePayloadLandsInTheTargetUnderItsOwnName)
@@ -117,7 +119,7 @@ TEST_F(InstallRun, SingleFilePayloadLandsInTheTargetUnderItsOwnName)
     EXPECT_THAT(job.current_local_files, ElementsAre(winpath::normalize(file)));
 }
 
-TEST_F(InstallRun, FailedFileIsRetriedOnceAfterThePassAndCompletionStillComes)
+TEST_F(InstallRun, FileFailingInBothPassesMakesTheInstallAFailureThatNamesIt)
 {
     tree::put(join(payload, "a.txt"), "A");
     tree::put(join(payload, "b.txt"), "B");
@@ -127,14 +129,73 @@ TEST_F(InstallRun, FailedFileIsRetriedOnceAfterThePassAndCompletionStillComes)
 
     recording_job(r, payload, target).run();
 
-    ASSERT_EQ(r.printed.size(), 2u);
+    EXPECT_EQ(r.commands, expected_commands(target));
+    ASSERT_EQ(r.printed.size(), 3u);
     EXPECT_EQ(r.printed[0], r.printed[1]);
+    const std::string why = "1 file could not be copied: \"" + join(target, "b.txt") + "\"";
     const std::vector<std::string> after_shell(r.events.begin() + 5, r.events.end());
     EXPECT_THAT(after_shell,
                 ElementsAre("progress 33", "print " + r.printed[0], "progress 66", "progress 100",
-                            "print " + r.printed[0], "success"));
+                            "print " + r.printed[0], "print " + why, "failure " + why));
     EXPECT_EQ(tree::get(join(target, "a.txt")), "A");
     EXPECT_EQ(tree::get(join(target, "c.txt")), "C");
+}
+
+TEST_F(InstallRun, FileThatFailsOnlyOnceStillCompletes)
+{
+    tree::put(join(payload, "a.txt"), "A");
+    tree::put(join(payload, "b.txt"), "B");
+    tree::make_folder(join(target, "a.txt", "a.txt"));
+    InstallJob job = recording_job(r, payload, target);
+    // The obstacle goes while the pass runs on, as a file in use is let go.
+    job.progress = [&](int p) {
+        r.progress.push_back(p);
+        std::filesystem::remove_all(tree::host(join(target, "a.txt")));
+    };
+
+    job.run();
+
+    EXPECT_EQ(r.printed.size(), 1u);
+    EXPECT_EQ(r.successes, 1);
+    EXPECT_TRUE(r.failures.empty());
+    EXPECT_EQ(tree::get(join(target, "a.txt")), "A");
+}
+
+struct MissingRow {
+    const char* name;
+    std::size_t count;
+    const char* expected;
+};
+
+void PrintTo(const MissingRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class CopyFailureText : public testing::TestWithParam<MissingRow>
+{
+};
+
+TEST_P(CopyFailureText, CountsAllAndNamesTheFirstThree)
+{
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < GetParam().count; ++i) {
+        missing.push_back("f" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(InstallJob::copy_failure_text(missing), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, CopyFailureText,
+    testing::Values(MissingRow{ "One", 1, "1 file could not be copied: \"f1\"" },
+                    MissingRow{ "Three", 3, "3 files could not be copied: \"f1\", \"f2\", \"f3\"" },
+                    MissingRow{ "Five", 5, "5 files could not be copied: \"f1\", \"f2\", \"f3\" and 2 more" }),
+    [](const testing::TestParamInfo<MissingRow>& info) { return std::string(info.param.name); });
+
+TEST(Quoted, WritesOutEveryControlCharacter)
+{
+    EXPECT_EQ(InstallJob::quoted(std::string("C:\\p\n\r\t") + '\0' + "\x1b\x7f\u6e32"),
+              "\"C:\\p\\n\\r\\t\\0\\x1b\\x7f\u6e32\"");
 }
 
 TEST_F(InstallRun, ProgressOfManyFilesStartsAtZeroAndEndsAtHundred)
@@ -281,7 +342,7 @@ TEST_F(InstallRun, WorkerIssuesTheConfiguredCommandLines)
     in.full_path = [](const std::string& p) { return p; };
     in.executable_folder = R"(D:\Setup)";
     fix_config(make_config(in));
-    tree::make_folder(payload);
+    tree::put(join(payload, "a.txt"));
     const std::string spaced = join(tmp.path(), "my games", "VtClient");
 
     InstallJob job;
@@ -311,7 +372,10 @@ TEST_F(InstallRun, RemovalTakesExactlyTheTargetTreeWhosePathHoldsBlanks)
     tree::put(join(base, "VtClient.txt"));
     tree::put(join(tmp.path(), "my", "d.txt"));
 
-    InstallJob job; // the real command shell
+    InstallJob job;
+    // Only the removal goes to the real command shell: ending processes by name would reach
+    // programs of the machine that this test did not start.
+    job.shell = [](const std::string& line) { return line.rfind("rd ", 0) == 0 ? platform::run_shell(line) : 0; };
     job.exe_name = "VtLauncher.exe";
     job.taskkill_exe_path = kTaskkill;
     job.print = [](const std::string&) {};

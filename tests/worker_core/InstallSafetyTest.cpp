@@ -1,0 +1,326 @@
+#include "installer/InstallJob.h"
+
+#include "TestSupport.h"
+#include "Tree.h"
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using winpath::join;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+/// What one run did: a shell that only records (so the old client folder stays whole, as when
+/// "rd" cannot remove everything) and the outcome.
+struct Outcome {
+    std::vector<std::string> commands;
+    std::vector<std::string> failures;
+    int successes = 0;
+};
+
+Outcome run_job(const std::string& payload, const std::string& target)
+{
+    Outcome o;
+    InstallJob job;
+    job.old_file = payload;
+    job.new_file = target;
+    job.print = [](const std::string&) {};
+    job.shell = [&o](const std::string& line) {
+        o.commands.push_back(line);
+        return 0;
+    };
+    job.succeeded = [&o] { ++o.successes; };
+    job.failed = [&o](const std::string& why) { o.failures.push_back(why); };
+    job.run();
+    return o;
+}
+
+/// Makes a symbolic link (host paths); false where the system cannot (Wine).
+bool link(const std::string& at, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(tree::host(at).parent_path(), ec);
+    if (fs::is_directory(tree::host(to))) {
+        fs::create_directory_symlink(tree::host(to), tree::host(at), ec);
+    } else {
+        fs::create_symlink(tree::host(to), tree::host(at), ec);
+    }
+    return !ec;
+}
+
+/// A link with a relative target text, such as "..".
+bool relative_link(const std::string& at, const std::string& text)
+{
+    std::error_code ec;
+    fs::create_directory_symlink(fs::u8path(text), tree::host(at), ec);
+    return !ec;
+}
+
+struct Scratch {
+    TempDir tmp;
+    std::string at(const std::string& relative) const { return join(tmp.path(), relative); }
+};
+
+struct AliasRow {
+    const char* name;
+    /// Builds the case in the scratch folder; yields payload and target, or nothing when links cannot be made.
+    std::function<bool(const Scratch&, std::string& payload, std::string& target)> make;
+};
+
+void PrintTo(const AliasRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class AliasedTarget : public testing::TestWithParam<AliasRow>
+{
+};
+
+TEST_P(AliasedTarget, IsRefusedWithThePayloadIntactAndNothingEnded)
+{
+    Scratch s;
+    std::string payload;
+    std::string target;
+    if (!GetParam().make(s, payload, target)) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    const auto before = tree::entries(s.tmp.path());
+
+    const Outcome o = run_job(payload, target);
+
+    EXPECT_THAT(o.failures, ElementsAre(HasSubstr("refusing")));
+    EXPECT_TRUE(o.commands.empty());
+    EXPECT_EQ(o.successes, 0);
+    EXPECT_EQ(tree::entries(s.tmp.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, AliasedTarget,
+    testing::Values(
+        // --install_dir names a link to the folder that holds the payload.
+        AliasRow{ "LinkToThePayloadsFolder",
+                  [](const Scratch& s, std::string& payload, std::string& target) {
+                      payload = s.at(R"(real\VtClient\payload)");
+                      tree::put(join(payload, "a.txt"), "payload");
+                      target = s.at(R"(alias\VtClient)");
+                      return link(s.at("alias"), s.at("real"));
+                  } },
+        // The pointer names a link into the old client folder.
+        AliasRow{ "PayloadIsALinkIntoTheTarget",
+                  [](const Scratch& s, std::string& payload, std::string& target) {
+                      target = s.at(R"(out\VtClient)");
+                      tree::put(join(target, "sub", "a.txt"), "old client");
+                      payload = s.at("pointer");
+                      return link(payload, join(target, "sub"));
+                  } },
+        // "X\link\.." is X to the text rule but the link's parent to the system.
+        AliasRow{ "LinkFollowedByDotDot",
+                  [](const Scratch& s, std::string& payload, std::string& target) {
+                      payload = s.at(R"(real\VtClient)");
+                      tree::put(join(payload, "a.txt"), "payload");
+                      tree::make_folder(s.at(R"(real\deep)"));
+                      tree::make_folder(s.at("x"));
+                      target = s.at(R"(x\link\..\VtClient)");
+                      return link(s.at(R"(x\link)"), s.at(R"(real\deep)"));
+                  } },
+        AliasRow{ "ClientFolderIsALinkToThePayload",
+                  [](const Scratch& s, std::string& payload, std::string& target) {
+                      payload = s.at("payload");
+                      tree::put(join(payload, "a.txt"), "payload");
+                      target = s.at(R"(out\VtClient)");
+                      return link(target, payload);
+                  } },
+        // On a host whose drive prefix maps elsewhere, "C:" text hides the same folder.
+        AliasRow{ "DrivePrefix",
+                  [](const Scratch& s, std::string& payload, std::string& target) {
+                      payload = s.at(R"(VtClient\payload)");
+                      tree::put(join(payload, "a.txt"), "payload");
+                      target = s.at("VtClient");
+                      if (winpath::split_drive(target).first.empty()) {
+                          target = "C:" + target;
+                      } else {
+                          target = target.substr(0, 2) + "." + target.substr(2);
+                      }
+                      return true;
+                  } }),
+    [](const testing::TestParamInfo<AliasRow>& info) { return std::string(info.param.name); });
+
+TEST(AliasedTarget, LinksThatLeadElsewhereAreAccepted)
+{
+    Scratch s;
+    tree::put(s.at(R"(payload\a.txt)"), "payload");
+    tree::make_folder(s.at("games"));
+    if (!link(s.at("alias"), s.at("games"))) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+
+    const Outcome o = run_job(s.at("payload"), s.at(R"(alias\VtClient)"));
+
+    EXPECT_TRUE(o.failures.empty()) << o.failures.front();
+    EXPECT_EQ(tree::get(s.at(R"(games\VtClient\a.txt)")), "payload");
+}
+
+struct LoopRow {
+    const char* name;
+    std::function<bool(const Scratch&, const std::string& payload)> make;
+    const char* says;
+};
+
+void PrintTo(const LoopRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class EndlessPayload : public testing::TestWithParam<LoopRow>
+{
+};
+
+TEST_P(EndlessPayload, FailsAtOnceWithTheOldClientIntact)
+{
+    Scratch s;
+    const std::string payload = s.at("payload");
+    const std::string target = s.at(R"(out\VtClient)");
+    tree::put(join(payload, "a.txt"));
+    tree::put(join(target, "VtLauncher.exe"), "old client");
+    if (!GetParam().make(s, payload)) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome o = run_job(payload, target);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_THAT(o.failures, ElementsAre(HasSubstr(GetParam().says)));
+    EXPECT_TRUE(o.commands.empty());
+    EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
+    EXPECT_EQ(tree::entries(target), std::set<std::string>{ "VtLauncher.exe" });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, EndlessPayload,
+    testing::Values(LoopRow{ "LinkToTheParent",
+                             [](const Scratch&, const std::string& payload) {
+                                 tree::put(join(payload, "d", "b.txt"));
+                                 return relative_link(join(payload, "d", "up"), "..");
+                             },
+                             "leads back to" },
+                    LoopRow{ "TwoLinksToTheFolderItself",
+                             [](const Scratch&, const std::string& payload) {
+                                 return relative_link(join(payload, "x"), ".") && relative_link(join(payload, "y"), ".");
+                             },
+                             "leads back to" },
+                    // A link to itself cannot even be examined.
+                    LoopRow{ "LinkToItself",
+                             [](const Scratch&, const std::string& payload) {
+                                 return relative_link(join(payload, "self"), "self");
+                             },
+                             "self" }),
+    [](const testing::TestParamInfo<LoopRow>& info) { return std::string(info.param.name); });
+
+TEST(SharedFolder, ReachedTwiceThroughLinksIsCopiedTwice)
+{
+    Scratch s;
+    const std::string payload = s.at("payload");
+    tree::put(s.at(R"(shared\s.txt)"), "shared");
+    tree::put(join(payload, "a.txt"));
+    if (!link(join(payload, "one"), s.at("shared")) || !link(join(payload, "two"), s.at("shared"))) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    const std::string target = s.at(R"(out\VtClient)");
+
+    const Outcome o = run_job(payload, target);
+
+    EXPECT_EQ(o.successes, 1);
+    EXPECT_EQ(tree::get(join(target, "one", "s.txt")), "shared");
+    EXPECT_EQ(tree::get(join(target, "two", "s.txt")), "shared");
+}
+
+TEST(OldClientLinks, AreReplacedNeverFollowed)
+{
+    Scratch s;
+    const std::string payload = s.at("payload");
+    const std::string target = s.at(R"(out\VtClient)");
+    tree::put(join(payload, "a.dll"), "payload a");
+    tree::put(join(payload, "sub", "b.txt"), "payload b");
+    tree::put(s.at("outside.txt"), "keep me");
+    tree::make_folder(s.at("outside"));
+    fs::permissions(tree::host(s.at("outside.txt")), fs::perms::owner_read, fs::perm_options::replace);
+    tree::make_folder(target);
+    // Left behind by a removal that could not take everything.
+    if (!link(join(target, "a.dll"), s.at("outside.txt")) || !link(join(target, "sub"), s.at("outside"))) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+
+    const Outcome o = run_job(payload, target);
+
+    EXPECT_EQ(o.successes, 1) << (o.failures.empty() ? "" : o.failures.front());
+    EXPECT_EQ(tree::get(s.at("outside.txt")), "keep me");
+    EXPECT_EQ(fs::status(tree::host(s.at("outside.txt"))).permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_TRUE(tree::entries(s.at("outside")).empty());
+    EXPECT_FALSE(fs::is_symlink(tree::host(join(target, "a.dll"))));
+    EXPECT_FALSE(fs::is_symlink(tree::host(join(target, "sub"))));
+    EXPECT_EQ(tree::get(join(target, "a.dll")), "payload a");
+    EXPECT_EQ(tree::get(join(target, "sub", "b.txt")), "payload b");
+}
+
+TEST(RelativePayload, IsMadeFullSoEveryNameKeepsItsPlace)
+{
+    Scratch s;
+    const std::string payload = s.at("payload");
+    tree::put(join(payload, ".hidden"), "dot");
+    tree::put(join(payload, ".config", "x.ini"), "ini");
+    tree::put(join(payload, "VtLauncher.exe"), "launcher");
+    const std::string target = s.at(R"(out\VtClient)");
+    const fs::path was = fs::current_path();
+    fs::current_path(tree::host(payload));
+
+    const Outcome o = run_job(".", target);
+    fs::current_path(was);
+
+    EXPECT_EQ(o.successes, 1);
+    EXPECT_EQ(tree::entries(target),
+              (std::set<std::string>{ ".hidden", ".config/", ".config/x.ini", "VtLauncher.exe" }));
+}
+
+struct RootRow {
+    const char* name;
+    std::string payload;
+};
+
+void PrintTo(const RootRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class RootPayload : public testing::TestWithParam<RootRow>
+{
+};
+
+TEST_P(RootPayload, IsRefused)
+{
+    Scratch s;
+    const std::string why = InstallJob::refusal(s.at(R"(out\VtClient)"), GetParam().payload);
+    EXPECT_THAT(why, HasSubstr("root"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Worker, RootPayload,
+                         testing::Values(RootRow{ "RootOfTheCurrentDrive", "\\" }, RootRow{ "DriveRoot", "C:\\" },
+                                         RootRow{ "DriveRootWithSlash", "C:/" },
+                                         RootRow{ "DotDotUpToTheRoot", R"(C:\Windows\..)" }),
+                         [](const testing::TestParamInfo<RootRow>& info) { return std::string(info.param.name); });
+
+} // namespace
