@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -416,5 +418,111 @@ INSTANTIATE_TEST_SUITE_P(E2e, UnsafeTarget,
                          testing::Values(UnsafeCase{ "TargetIsPayload", "src/VtClient", "src" },
                                          UnsafeCase{ "PayloadInsideTarget", "src/VtClient/payload", "src" }),
                          [](const testing::TestParamInfo<UnsafeCase>& info) { return std::string(info.param.name); });
+
+/// What a quiet install that cannot finish leaves: no shortcut, no uninstall entry, no client started.
+class FailedInstall : public E2e
+{
+protected:
+    void expect_nothing_finished() const
+    {
+        EXPECT_FALSE(fs::exists(home / "Desktop" / fs::u8path(u8"Vantora渲染农场.lnk")));
+        EXPECT_FALSE(fs::exists(data_home / "applications" / "Vantora"));
+        EXPECT_EQ(read_hive().find("Uninstall\\Vantora"), std::string::npos);
+        EXPECT_FALSE(fs::exists(launcher_log));
+    }
+
+    /// Every file at the target is whole: a copy of its payload file, not a part of one.
+    static void expect_no_cut_short_file(const fs::path& payload, const fs::path& target)
+    {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(target, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_regular_file()) {
+                const fs::path rel = it->path().lexically_relative(target);
+                EXPECT_TRUE(read_whole(it->path()) == read_whole(payload / rel)) << rel << " is not a whole copy";
+            }
+        }
+    }
+};
+
+TEST_F(FailedInstall, FilesThatCannotBeWrittenEndTheQuietRunWithCodeOne)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    // A file-size limit of 0 makes every write fail; it must not end the program by signal.
+    const auto r = run({ "--fsize=0", "--", QString::fromStdString(binary_dir() + "/InstallSetup"), "--quiet",
+                         "--install_dir", QString::fromStdString(apps.string()) },
+                       "/usr/bin/prlimit");
+
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("could not be copied"), std::string::npos) << r.err;
+    expect_nothing_finished();
+    expect_no_cut_short_file(payload, apps / "VtClient");
+}
+
+TEST_F(FailedInstall, FullDiskEndsTheQuietRunWithCodeOneAndNoCutShortFile)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path disk = fs::path(scratch.path()) / "disk";
+    const fs::path copies = fs::path(scratch.path()) / "copies";
+    fs::create_directories(disk);
+    // The small disk lives in a mount namespace of its own, so it goes with the run; what was
+    // copied onto it is kept beside it first.
+    const std::string script = R"(mount -t tmpfs -o size=64k tmpfs "$1" || exit 99
+"$2" --quiet --install_dir "$1"; code=$?
+cp -a "$1/VtClient" "$3" 2>/dev/null
+exit $code)";
+    const auto r = run({ "-m", "/bin/sh", "-c", QString::fromStdString(script), "sh",
+                         QString::fromStdString(disk.string()), QString::fromStdString(binary_dir() + "/InstallSetup"),
+                         QString::fromStdString(copies.string()) },
+                       "/usr/bin/unshare");
+    if (r.exit_code == 99) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+    }
+
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("could not be copied"), std::string::npos) << r.err;
+    expect_nothing_finished();
+    ASSERT_TRUE(fs::exists(copies / "VtLauncher.exe")) << r.out;
+    expect_no_cut_short_file(payload, copies);
+}
+
+TEST_F(FailedInstall, PayloadWithoutFilesKeepsTheOldClient)
+{
+    const fs::path payload = fs::path(scratch.path()) / "payload";
+    fs::create_directories(payload / "empty" / "deeper");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    write_file((apps / "VtClient" / "VtLauncher.exe").string(), "old client");
+
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("holds no files"), std::string::npos) << r.err;
+    EXPECT_EQ(read_whole(apps / "VtClient" / "VtLauncher.exe"), "old client");
+    expect_nothing_finished();
+}
+
+TEST_F(FailedInstall, TargetThatReachesThePayloadThroughALinkOrADriveIsRefused)
+{
+    const fs::path real = fs::path(scratch.path()) / "real";
+    const fs::path payload = make_payload(real / "VtClient" / "payload");
+    point_to(payload);
+    const auto before = files_under(payload);
+    fs::create_directory_symlink(real, fs::path(scratch.path()) / "alias");
+
+    for (const std::string& dir : { (fs::path(scratch.path()) / "alias").string(), "C:" + real.string() }) {
+        const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(dir) });
+        EXPECT_EQ(r.exit_code, 1) << dir << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("refusing"), std::string::npos) << r.err;
+        EXPECT_EQ(files_under(payload), before) << dir;
+    }
+    expect_nothing_finished();
+}
 
 } // namespace
