@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "Tree.h"
+#include "platform/Entry.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
@@ -96,7 +97,7 @@ TEST_P(AliasedTarget, IsRefusedWithThePayloadIntactAndNothingEnded)
     std::string payload;
     std::string target;
     if (!GetParam().make(s, payload, target)) {
-        GTEST_SKIP() << "symbolic links cannot be made here";
+        GTEST_SKIP() << "this case cannot be made here";
     }
     const auto before = tree::entries(s.tmp.path());
 
@@ -150,11 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                       payload = s.at(R"(VtClient\payload)");
                       tree::put(join(payload, "a.txt"), "payload");
                       target = s.at("VtClient");
-                      if (winpath::split_drive(target).first.empty()) {
-                          target = "C:" + target;
-                      } else {
-                          target = target.substr(0, 2) + "." + target.substr(2);
+                      if (!winpath::split_drive(target).first.empty()) {
+                          return false; // the scratch path has a drive of its own
                       }
+                      target = "C:" + target;
                       return true;
                   } }),
     [](const testing::TestParamInfo<AliasRow>& info) { return std::string(info.param.name); });
@@ -294,6 +294,31 @@ TEST(RelativePayload, IsMadeFullSoEveryNameKeepsItsPlace)
     EXPECT_EQ(o.successes, 1);
     EXPECT_EQ(tree::entries(target),
               (std::set<std::string>{ ".hidden", ".config/", ".config/x.ini", "VtLauncher.exe" }));
+}
+
+TEST(ResolvedPath, SpellingsOfOneFolderResolveAlike)
+{
+    Scratch s;
+    tree::make_folder(s.at(R"(Payload\Sub)"));
+    const std::string real = platform::resolved_path(s.at("Payload"));
+    // A drive-letter path stays one, not the system's own "\\?\" form.
+    EXPECT_EQ(winpath::split_drive(real).first, winpath::split_drive(s.at("Payload")).first);
+
+    std::vector<std::string> spellings{ s.at(R"(Payload\)"), s.at(R"(.\Payload)"), s.at(R"(Payload\Sub\..)"),
+                                        winpath::to_slashes(s.at("Payload")) };
+    // Where names are compared without regard to case, the other case is the same folder.
+    std::string upper = s.at("PAYLOAD");
+    if (tree::exists(upper)) {
+        spellings.push_back(upper);
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        spellings.push_back(upper);
+    }
+    for (const std::string& spelling : spellings) {
+        EXPECT_EQ(platform::resolved_path(spelling), real) << spelling;
+    }
+    EXPECT_EQ(platform::resolved_path(s.at(R"(Payload\missing\..\deeper\x)")), join(real, "deeper", "x"));
 }
 
 struct RootRow {
