@@ -7,7 +7,9 @@
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/LoadUi.h"
 #include "installer_ui/VantoraInstall.h"
+#include "installer/OSThread.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
@@ -93,7 +95,12 @@ void UiTest::SetUp()
 
 std::unique_ptr<VantoraInstall> UiTest::make_install()
 {
-    return std::make_unique<VantoraInstall>();
+    auto install = std::make_unique<VantoraInstall>();
+    // The old client folder is really removed, but ending processes by image name would reach
+    // programs of this machine that no test started.
+    install->os_work->set_shell(
+        [](const std::string& line) { return line.rfind("rd ", 0) == 0 ? platform::run_shell(line) : 0; });
+    return install;
 }
 
 void UiTest::write_pointer(const std::string& bytes)
