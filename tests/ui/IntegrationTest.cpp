@@ -106,7 +106,7 @@ TEST_F(IntegrationTest, UninstallEntryHoldsTenValuesInOrderAndALaterInstallRewri
         }
     }
 
-    const std::string hive = read_file(platform::registry_file());
+    const std::string hive = read_utf16_file(platform::registry_file());
     std::size_t last = 0;
     for (const Expected& value : entry_for(folder)) {
         const std::size_t at = hive.find(std::string("\"") + value.name + "\"=");
