@@ -4,10 +4,13 @@
 #include "platform/System.h"
 #include "platform/posix/RegText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,6 +30,7 @@ const char* const kRoot = "HKEY_CURRENT_USER";
 // A writer's temporary file is the hive's name, this mark and mkstemp's six characters.
 const std::string kTempMark = ".tmp-";
 const std::size_t kLinkHops = 40;
+const auto kLockWait = std::chrono::seconds(5);
 
 [[noreturn]] void throw_errno(int code)
 {
@@ -59,12 +63,18 @@ std::string name_of(const std::string& file)
 /// The file's bytes; none when it does not exist yet (an empty hive).
 std::string read_bytes(const std::string& file)
 {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO put in the hive's place must give an error, not a hang.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             return {};
         }
         throw_errno(errno);
+    }
+    if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        throw_errno(err);
     }
     std::string bytes;
     char buf[65536];
@@ -132,7 +142,9 @@ std::string follow_links(const std::string& path)
 }
 
 /// Holds the hive's lock file for the life of the object. Every read-modify-write of every process
-/// holds it, so that no writer builds on a hive that another one is about to replace.
+/// holds it, so that no writer builds on a hive that another one is about to replace. A writer
+/// holds it for milliseconds; one that keeps it longer (stopped, hung) gets an error after
+/// kLockWait instead of a hang.
 class HiveLock {
 public:
     explicit HiveLock(const std::string& file)
@@ -141,12 +153,16 @@ public:
         if (m_fd < 0) {
             throw_errno(errno);
         }
-        while (flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                const int err = errno;
+        const auto end = std::chrono::steady_clock::now() + kLockWait;
+        auto pause = std::chrono::milliseconds(1);
+        while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() > end) {
                 close(m_fd);
                 throw_errno(err);
             }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
     ~HiveLock() { close(m_fd); }
@@ -256,9 +272,10 @@ void change_hive(const std::function<bool(Hive&)>& change)
 {
     const std::string named = hive_path();
     make_folders(folder_of(named));
+    // Beside the named path, in our own folder, wherever a link leads.
+    const HiveLock lock(named);
     const std::string file = follow_links(named);
     const std::string folder = folder_of(file);
-    const HiveLock lock(file);
     require_write_access(file, folder);
     clear_stale_temporaries(folder, name_of(file));
     Hive hive = regtext::parse(read_bytes(file));

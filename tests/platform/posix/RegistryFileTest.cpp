@@ -15,7 +15,9 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,6 +270,49 @@ TEST(RegistryFile, TwoWritingProcessesLoseNothing)
     EXPECT_THAT(lost, testing::IsEmpty());
 }
 
+/// Holds the hive's lock as another writer would, from a descriptor of its own.
+class LockHolder {
+public:
+    LockHolder() : m_fd(open((platform::registry_file() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_EQ(flock(m_fd, LOCK_EX), 0);
+    }
+    ~LockHolder() { close(m_fd); }
+    void release() { flock(m_fd, LOCK_UN); }
+
+private:
+    int m_fd;
+};
+
+TEST(RegistryFile, WriterWaitsWhileAnotherHoldsTheLock)
+{
+    ScratchHive hive;
+    RegKey k = RegKey::create(hive.key("k"));
+    LockHolder holder;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.release();
+    });
+    EXPECT_NO_THROW(k.set_dword("n", 1));
+    later.join();
+    EXPECT_EQ(k.query("n").dword, 1u);
+}
+
+TEST(RegistryFile, WriterGivesUpOnALockThatIsNeverLetGo)
+{
+    ScratchHive hive;
+    RegKey k = RegKey::create(hive.key("k"));
+    const std::string before = read_file(platform::registry_file());
+    LockHolder holder;
+    try {
+        k.set_dword("n", 1);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.what(), platform::error_text(EWOULDBLOCK));
+    }
+    EXPECT_EQ(read_file(platform::registry_file()), before);
+}
+
 struct AccessCase {
     const char* name;
     /// Builds the hive's folder (and maybe the hive) for the user `uid`.
@@ -442,9 +487,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); }},
         UnwritableCase{"HiveIsAFolder",
                        [](const TempDir& d) { fs::create_directories(d / (std::string(kHiveName) + "/x")); }},
-        UnwritableCase{"LinkLoop", [](const TempDir& d) {
+        UnwritableCase{"LinkLoop",
+                       [](const TempDir& d) {
                            fs::create_directories(d / "VantoraInstaller");
                            fs::create_symlink("HKEY_CURRENT_USER.reg", d / kHiveName);
+                       }},
+        // Reading it must not wait for a writer that never comes.
+        UnwritableCase{"HiveIsAFifo", [](const TempDir& d) {
+                           fs::create_directories(d / "VantoraInstaller");
+                           ASSERT_EQ(mkfifo((d / kHiveName).c_str(), 0600), 0);
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
