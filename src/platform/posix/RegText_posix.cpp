@@ -122,21 +122,31 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
+/// The pieces between the separators: n separators give n + 1 pieces, an empty text none.
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 std::vector<std::string> split_lines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
+    std::vector<std::string> lines = split(text, '\n');
+    for (std::string& line : lines) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        lines.push_back(std::move(line));
-        start = end + 1;
     }
     return lines;
 }
@@ -221,13 +231,7 @@ bool is_continuation(const std::string& line)
 bool parse_hex_bytes(const std::string& list, std::string& bytes)
 {
     bytes.clear();
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find(',', start);
-        if (end == std::string::npos) {
-            end = list.size();
-        }
-        std::string item = list.substr(start, end - start);
+    for (std::string item : split(list, ',')) {
         while (!item.empty() && is_blank(item.front())) {
             item.erase(0, 1);
         }
@@ -238,10 +242,6 @@ bool parse_hex_bytes(const std::string& list, std::string& bytes)
             return false;
         }
         bytes += static_cast<char>(std::stoi(item, nullptr, 16));
-        start = end + 1;
-        if (end + 1 == list.size()) {
-            return false; // a list never ends in a comma
-        }
     }
     return true;
 }
