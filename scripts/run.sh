@@ -38,11 +38,13 @@ else
 fi
 echo "installer exit code: $status"
 
-hive=$(find "$XDG_CONFIG_HOME" -type f 2>/dev/null | head -1)
+hive=$(find "$XDG_CONFIG_HOME" -type f -name '*.reg' 2>/dev/null | head -1)
+# The hive is UTF-16LE with CRLF line ends, as a Windows .reg export; shown as UTF-8 text.
+hive_text() { iconv -f UTF-16 -t UTF-8 "$hive" | tr -d '\r'; }
 # Where the client went: the uninstall entry's InstallLocation, Windows-form text of a host path.
 client=""
 if [ -n "$hive" ]; then
-  client=$(sed -n 's/^"InstallLocation"="\(.*\)"\r\{0,1\}$/\1/p' "$hive" | head -1 | sed 's/\\\\/\\/g; s/\\/\//g')
+  client=$(hive_text | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p' | head -1 | sed 's/\\\\/\\/g; s/\\/\//g')
 fi
 echo
 echo "client folder:     ${client:-(none)}"
@@ -54,7 +56,7 @@ echo "Start-menu folder: $XDG_DATA_HOME/applications/Vantora"
 ls "$XDG_DATA_HOME/applications/Vantora" 2>/dev/null | sed 's/^/  /' || true
 echo "registry file:     ${hive:-(none)}"
 if [ -n "$hive" ]; then
-  sed 's/^/  /' "$hive"
+  hive_text | sed 's/^/  /'
 fi
 # The launcher runs detached; give it a moment to leave its line.
 for _ in 1 2 3 4 5 6 7 8 9 10; do

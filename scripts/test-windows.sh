@@ -26,3 +26,4 @@ trap 'wineserver -k || true' EXIT
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 120)
+bash scripts/test-reg-import.sh

@@ -5,8 +5,8 @@
 #include <string>
 
 // The current user's registry hive. On Windows: HKEY_CURRENT_USER. Elsewhere a stand-in kept
-// as one text file in the .reg export format under the user's config folder
-// ($XDG_CONFIG_HOME, else ~/.config), written atomically on every change.
+// as one .reg export file (UTF-16LE, CRLF, as Windows writes it) under the user's config folder
+// ($XDG_CONFIG_HOME, else ~/.config), replaced atomically on every change, one process at a time.
 namespace platform {
 
 enum class RegType { String, DWord, Other };

@@ -155,7 +155,7 @@ protected:
     {
         for (const auto& e : fs::recursive_directory_iterator(config_home)) {
             if (e.is_regular_file() && e.path().extension() == ".reg") {
-                return read_whole(e.path());
+                return read_utf16_file(e.path().string());
             }
         }
         return {};

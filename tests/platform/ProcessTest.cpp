@@ -3,6 +3,7 @@
 
 #include "platform/Error.h"
 #include "platform/Process.h"
+#include "platform/System.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,7 +90,8 @@ TEST(Process, RunAndWaitOfNothingStartableThrows)
             platform::run_and_wait(line);
             ADD_FAILURE() << "no error";
         } catch (const platform::Error& e) {
-            EXPECT_THAT(e.what(), testing::HasSubstr("(2)")); // the system's "not found" code
+            // Code 2 is "not found" on both hosts; the description alone is the message.
+            EXPECT_EQ(e.what(), platform::error_text(2));
         }
     }
 }
@@ -151,7 +153,7 @@ TEST(Detached, MissingProgramThrowsTheSystemsError)
         platform::start_detached(dir / "VtLauncher.exe", dir.path());
         FAIL() << "no error";
     } catch (const platform::Error& e) {
-        EXPECT_THAT(e.what(), testing::HasSubstr("(2)"));
+        EXPECT_EQ(e.what(), platform::error_text(2));
     }
 }
 

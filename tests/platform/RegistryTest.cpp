@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using platform::RegKey;
 using platform::RegType;
 
@@ -40,6 +43,23 @@ TEST_F(Registry, ValuesReadBackWithTheirTypesThroughANewHandle)
     // Value and key names compare without regard to case, as Windows does.
     EXPECT_EQ(k.query("displayname").text, "Vantora渲染农场");
     EXPECT_EQ(RegKey::open(hive.key("渲染农场")).query("ESTIMATEDSIZE").dword, 204800u);
+}
+
+TEST_F(Registry, StringsWithLineBreaksOrNulReadBackWhole)
+{
+    const std::vector<std::string> texts = {
+        std::string("a\0b", 3),
+        "line\r\nnext\n",
+        "\"[HKEY_CURRENT_USER\\Forged]\"\n中文 😀\ttab",
+    };
+    RegKey k = RegKey::create(hive.key("k"));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        k.set_string("v" + std::to_string(i), texts[i]);
+    }
+    const RegKey again = RegKey::open(hive.key("k"));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(again.query("v" + std::to_string(i)).text, texts[i]) << i;
+    }
 }
 
 TEST_F(Registry, RewriteReplacesTheValueAndMayChangeItsType)

@@ -1,9 +1,12 @@
 #include "TestSupport.h"
 
+#include <codecvt>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -60,4 +63,22 @@ std::string read_file(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string read_utf16_file(const std::string& path)
+{
+    const std::string bytes = read_file(path);
+    if (bytes.rfind("\xFF\xFE", 0) != 0) {
+        throw std::runtime_error(path + " does not start with a UTF-16LE byte-order mark");
+    }
+    std::u16string units;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
+                                       | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    // Deprecated, but still in every standard library we build with; tests only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>().to_bytes(units);
+#pragma GCC diagnostic pop
 }

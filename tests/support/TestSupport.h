@@ -28,3 +28,7 @@ std::string binary_dir();
 
 /// Reads a whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
+
+/// The text of a UTF-16LE file that starts with a byte-order mark (as a Windows .reg export), as
+/// UTF-8; throws std::runtime_error when the file does not start with that mark.
+std::string read_utf16_file(const std::string& path);

@@ -106,7 +106,7 @@ TEST_F(IntegrationTest, UninstallEntryHoldsTenValuesInOrderAndALaterInstallRewri
         }
     }
 
-    const std::string hive = read_file(platform::registry_file());
+    const std::string hive = read_utf16_file(platform::registry_file());
     std::size_t last = 0;
     for (const Expected& value : entry_for(folder)) {
         const std::size_t at = hive.find(std::string("\"") + value.name + "\"=");
@@ -123,7 +123,7 @@ TEST_F(IntegrationTest, FailingFourthValueKeepsTheFirstThreeAndWritesNoMore)
     install->seams.write_reg_value
         = [&, write](platform::RegKey& key, const std::string& name, const platform::RegValue& value) {
               if (++writes == 4) {
-                  throw platform::Error("Access is denied. (5)");
+                  throw platform::Error("Access is denied.");
               }
               write(key, name, value);
           };
@@ -131,7 +131,7 @@ TEST_F(IntegrationTest, FailingFourthValueKeepsTheFirstThreeAndWritesNoMore)
 
     testing::internal::CaptureStdout();
     install->create_uninstall_shortcut(QString::fromStdString(folder), "VtLauncher.exe", "uninst.exe");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Access is denied. (5)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Access is denied.\n");
 
     EXPECT_EQ(writes, 4);
     const platform::RegKey key = platform::RegKey::open(kUninstallKey);
@@ -152,12 +152,12 @@ TEST_F(IntegrationTest, FailingFourthValueStillRegistersTheShellExtensionAndShow
     install->current_user_set_path = "D:\\Games\\VtClient";
     install->seams.write_reg_value = [n = 0](platform::RegKey&, const std::string&, const platform::RegValue&) mutable {
         if (++n == 4) {
-            throw platform::Error("Access is denied. (5)");
+            throw platform::Error("Access is denied.");
         }
     };
     testing::internal::CaptureStdout();
     install->install_success();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Access is denied. (5)\n"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Access is denied.\n"), std::string::npos);
     EXPECT_EQ(run_lines.size(), 1u);
     EXPECT_EQ(install->stackedWidget->currentWidget()->objectName(), "installer_success_page");
 }
@@ -310,11 +310,11 @@ TEST_F(IntegrationTest, RegistrationToolThatCannotStartIsPrintedWithThePrefix)
 {
     install->current_user_set_path = "D:\\Games\\VtClient";
     install->seams.run_and_wait
-        = [](const std::string&) -> int { throw platform::Error("The system cannot find the file specified. (2)"); };
+        = [](const std::string&) -> int { throw platform::Error("The system cannot find the file specified."); };
     testing::internal::CaptureStdout();
     install->install_shell_ext();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "install_shell_ext error The system cannot find the file specified. (2)\n");
+              "install_shell_ext error The system cannot find the file specified.\n");
 }
 
 } // namespace

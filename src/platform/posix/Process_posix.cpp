@@ -35,7 +35,7 @@ namespace {
 
 [[noreturn]] void throw_errno(int code)
 {
-    throw Error(error_text(code) + " (" + std::to_string(code) + ")");
+    throw Error(error_text(code));
 }
 
 /// Splits a command line the way Windows programs split theirs: blanks separate arguments outside

@@ -2,16 +2,20 @@
 
 #include "platform/Error.h"
 #include "platform/System.h"
+#include "platform/posix/RegText.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
-#include <mutex>
-#include <sstream>
-#include <vector>
+#include <functional>
+#include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,231 +23,18 @@ namespace platform {
 
 namespace {
 
-const char* const kHeader = "Windows Registry Editor Version 5.00";
+using regtext::Entry;
+using regtext::Hive;
+
 const char* const kRoot = "HKEY_CURRENT_USER";
+// A writer's temporary file is the hive's name, this mark and mkstemp's six characters.
+const std::string kTempMark = ".tmp-";
+const std::size_t kLinkHops = 40;
+const auto kLockWait = std::chrono::seconds(5);
 
 [[noreturn]] void throw_errno(int code)
 {
     throw Error(error_text(code));
-}
-
-/// One line of a key's section: a value we understand, or text we keep as it was.
-struct Entry {
-    std::string name; ///< unescaped value name; "" is the default value "@"
-    RegType type = RegType::Other;
-    std::string text;
-    std::uint32_t dword = 0;
-    std::string raw;          ///< for Other: what follows "=", continuation lines joined
-    bool is_value = true;     ///< false: a line we do not understand, kept verbatim in `raw`
-};
-
-struct Section {
-    std::string path; ///< as written between the brackets
-    std::vector<Entry> entries;
-};
-
-struct Hive {
-    std::vector<std::string> preamble;
-    std::vector<Section> sections;
-};
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// --- UTF-8 <-> UTF-16LE bytes, for strings that a quoted .reg string cannot hold (line breaks, NUL).
-
-std::string to_utf16le_hex(const std::string& s)
-{
-    std::vector<std::uint16_t> units;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = b;
-        std::size_t len = 1;
-        if (b >= 0xF0) {
-            len = 4;
-            cp = b & 0x07u;
-        } else if (b >= 0xE0) {
-            len = 3;
-            cp = b & 0x0Fu;
-        } else if (b >= 0xC0) {
-            len = 2;
-            cp = b & 0x1Fu;
-        }
-        if (i + len > s.size()) {
-            len = 1;
-            cp = 0xFFFD;
-        } else {
-            for (std::size_t k = 1; k < len; ++k) {
-                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-            }
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            units.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(cp));
-        }
-    }
-    units.push_back(0);
-    std::string out = "hex(1):";
-    char buf[8];
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s%02x,%02x", i == 0 ? "" : ",", units[i] & 0xFF, units[i] >> 8);
-        out += buf;
-    }
-    return out;
-}
-
-bool from_utf16le_hex(const std::string& hex, std::string& out)
-{
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(hex);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        char* end = nullptr;
-        const unsigned long v = std::strtoul(item.c_str(), &end, 16);
-        if (item.empty() || *end != '\0' || v > 0xFF) {
-            return false;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(v));
-    }
-    out.clear();
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t cp = bytes[i] | (bytes[i + 1] << 8);
-        if (cp == 0) {
-            break;
-        }
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size()) {
-            const std::uint32_t low = bytes[i + 2] | (bytes[i + 3] << 8);
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return true;
-}
-
-// --- The .reg text.
-
-std::string quote(const std::string& s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-/// Reads a quoted string at `pos` (which holds the opening quote); leaves `pos` after the closing one.
-bool unquote(const std::string& line, std::size_t& pos, std::string& out)
-{
-    out.clear();
-    for (++pos; pos < line.size(); ++pos) {
-        if (line[pos] == '\\' && pos + 1 < line.size()) {
-            out += line[++pos];
-        } else if (line[pos] == '"') {
-            ++pos;
-            return true;
-        } else {
-            out += line[pos];
-        }
-    }
-    return false;
-}
-
-bool parse_value(const std::string& line, Entry& e)
-{
-    std::size_t pos = 0;
-    if (line[0] == '@') {
-        e.name.clear();
-        pos = 1;
-    } else if (!unquote(line, pos, e.name)) {
-        return false;
-    }
-    if (pos >= line.size() || line[pos] != '=') {
-        return false;
-    }
-    const std::string rhs = line.substr(pos + 1);
-    e.raw = rhs;
-    if (!rhs.empty() && rhs[0] == '"') {
-        std::size_t p = 0;
-        if (!unquote(rhs, p, e.text) || p != rhs.size()) {
-            return false;
-        }
-        e.type = RegType::String;
-    } else if (rhs.rfind("dword:", 0) == 0 && rhs.size() == 14) {
-        char* end = nullptr;
-        const unsigned long v = std::strtoul(rhs.c_str() + 6, &end, 16);
-        if (*end != '\0') {
-            return false;
-        }
-        e.type = RegType::DWord;
-        e.dword = static_cast<std::uint32_t>(v);
-    } else if (rhs.rfind("hex(1):", 0) == 0 && from_utf16le_hex(rhs.substr(7), e.text)) {
-        e.type = RegType::String;
-    } else {
-        e.type = RegType::Other;
-    }
-    return true;
-}
-
-std::string format_value(const Entry& e)
-{
-    std::string line = e.name.empty() ? std::string("@") : quote(e.name);
-    line += '=';
-    switch (e.type) {
-    case RegType::String:
-        if (e.text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-            line += to_utf16le_hex(e.text);
-        } else {
-            line += quote(e.text);
-        }
-        break;
-    case RegType::DWord: {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(e.dword));
-        line += buf;
-        break;
-    }
-    case RegType::Other:
-        line += e.raw;
-        break;
-    }
-    return line;
 }
 
 std::string hive_path()
@@ -255,16 +46,37 @@ std::string hive_path()
     return file;
 }
 
-std::string read_hive_text()
+std::string folder_of(const std::string& file)
 {
-    const int fd = open(hive_path().c_str(), O_RDONLY | O_CLOEXEC);
+    const std::size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
+std::string name_of(const std::string& file)
+{
+    return file.substr(file.find_last_of('/') + 1);
+}
+
+/// The file's bytes; none when it does not exist yet (an empty hive).
+std::string read_bytes(const std::string& file)
+{
+    // Not blocking: a FIFO put in the hive's place must give an error, not a hang.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
-            return {}; // nothing written yet: an empty hive
+            return {};
         }
         throw_errno(errno);
     }
-    std::string text;
+    if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        throw_errno(err);
+    }
+    std::string bytes;
     char buf[65536];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -279,63 +91,15 @@ std::string read_hive_text()
         if (n == 0) {
             break;
         }
-        text.append(buf, static_cast<std::size_t>(n));
+        bytes.append(buf, static_cast<std::size_t>(n));
     }
     close(fd);
-    return text;
+    return bytes;
 }
 
 Hive load()
 {
-    Hive hive;
-    std::istringstream in(read_hive_text());
-    std::string line;
-    Section* section = nullptr;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (first) {
-            first = false;
-            if (line.rfind("\xEF\xBB\xBF", 0) == 0) {
-                line.erase(0, 3);
-            }
-            if (line == kHeader) {
-                continue;
-            }
-        }
-        if (line.empty()) {
-            continue;
-        }
-        if (line.front() == '[' && line.back() == ']') {
-            hive.sections.push_back(Section{line.substr(1, line.size() - 2), {}});
-            section = &hive.sections.back();
-            continue;
-        }
-        // Long binary values go on over several lines, each but the last ending in "\".
-        while (line.back() == '\\' && line.find("=hex") != std::string::npos) {
-            std::string next;
-            if (!std::getline(in, next)) {
-                break;
-            }
-            const auto start = next.find_first_not_of(" \t");
-            line.pop_back();
-            line += start == std::string::npos ? std::string() : next.substr(start);
-        }
-        Entry e;
-        if ((line.front() != '"' && line.front() != '@') || !parse_value(line, e)) {
-            e = Entry{};
-            e.is_value = false;
-            e.raw = line;
-        }
-        if (section != nullptr) {
-            section->entries.push_back(std::move(e));
-        } else {
-            hive.preamble.push_back(line);
-        }
-    }
-    return hive;
+    return regtext::parse(read_bytes(hive_path()));
 }
 
 // Not platform::create_folders: the folders above the hive are the user's own (0700), like the file.
@@ -351,32 +115,125 @@ void make_folders(const std::string& folder)
     }
 }
 
+/// The file that a chain of symbolic links ends in (the path itself when it is no link), so that a
+/// rewrite replaces that file and the links stay.
+std::string follow_links(const std::string& path)
+{
+    std::string file = path;
+    for (std::size_t hops = 0;; ++hops) {
+        struct stat st {};
+        if (lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return file;
+        }
+        if (hops == kLinkHops) {
+            throw_errno(ELOOP);
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = readlink(file.c_str(), buf, sizeof buf);
+        if (n < 0) {
+            throw_errno(errno);
+        }
+        if (static_cast<std::size_t>(n) == sizeof buf) {
+            throw_errno(ENAMETOOLONG);
+        }
+        const std::string target(buf, static_cast<std::size_t>(n));
+        file = target.front() == '/' ? target : folder_of(file) + "/" + target;
+    }
+}
+
+/// Holds the hive's lock file for the life of the object. Every read-modify-write of every process
+/// holds it, so that no writer builds on a hive that another one is about to replace. A writer
+/// holds it for milliseconds; one that keeps it longer (stopped, hung) gets an error after
+/// kLockWait instead of a hang.
+class HiveLock {
+public:
+    explicit HiveLock(const std::string& file)
+        : m_fd(open((file + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {
+        if (m_fd < 0) {
+            throw_errno(errno);
+        }
+        const auto end = std::chrono::steady_clock::now() + kLockWait;
+        auto pause = std::chrono::milliseconds(1);
+        while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() > end) {
+                close(m_fd);
+                throw_errno(err);
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+    ~HiveLock() { close(m_fd); }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+/// Windows denies write access to a key the user may not write; the rename that replaces the hive
+/// would not ask, so ask here: the hive itself and the folder that gets the new file.
+void require_write_access(const std::string& file, const std::string& folder)
+{
+    struct stat st {};
+    if (lstat(file.c_str(), &st) == 0 && faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+        throw_errno(errno);
+    }
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        throw_errno(errno);
+    }
+}
+
+/// Removes what a writer killed between writing its temporary file and renaming it left behind.
+/// Called under the lock, so no temporary file of a live writer can exist. Only regular files of
+/// ours whose names follow the pattern go; a failure here must not stop the write.
+void clear_stale_temporaries(const std::string& folder, const std::string& name)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const std::string prefix = name + kTempMark;
+    while (const dirent* d = readdir(dir)) {
+        const std::string entry = d->d_name;
+        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        bool pattern = true;
+        for (std::size_t i = prefix.size(); i < entry.size(); ++i) {
+            const char c = entry[i];
+            pattern = pattern && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        }
+        const std::string path = folder + "/" + entry;
+        struct stat st {};
+        if (pattern && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
+            unlink(path.c_str());
+        }
+    }
+    closedir(dir);
+}
+
 /// Replaces the hive file with the new text in one rename, so that a crash leaves either the old
 /// file or the new one, never a half-written one.
-void save(const Hive& hive)
+void save(const Hive& hive, const std::string& file, const std::string& folder)
 {
-    std::string text = std::string(kHeader) + "\n\n";
-    for (const std::string& line : hive.preamble) {
-        text += line + "\n";
-    }
-    for (const Section& s : hive.sections) {
-        text += "[" + s.path + "]\n";
-        for (const Entry& e : s.entries) {
-            text += (e.is_value ? format_value(e) : e.raw) + "\n";
-        }
-        text += "\n";
-    }
-
-    const std::string file = hive_path();
-    const std::string folder = file.substr(0, file.find_last_of('/'));
-    make_folders(folder);
-    std::string temp = file + ".XXXXXX";
+    const std::string bytes = regtext::serialise(hive);
+    std::string temp = file + kTempMark + "XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         throw_errno(errno);
     }
-    const char* p = text.data();
-    std::size_t left = text.size();
+    // The new file takes the old one's permissions (and, for root, its owner) instead of mkstemp's.
+    if (struct stat st {}; stat(file.c_str(), &st) == 0) {
+        if (geteuid() == 0) {
+            (void)!fchown(fd, st.st_uid, st.st_gid);
+        }
+        fchmod(fd, st.st_mode & 07777);
+    }
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
     int err = 0;
     while (left > 0) {
         const ssize_t n = write(fd, p, left);
@@ -409,6 +266,37 @@ void save(const Hive& hive)
     }
 }
 
+/// One read-modify-write of the hive, under the lock: `change` edits the hive and says whether
+/// there is anything to save.
+void change_hive(const std::function<bool(Hive&)>& change)
+{
+    const std::string named = hive_path();
+    make_folders(folder_of(named));
+    // Beside the named path, in our own folder, wherever a link leads.
+    const HiveLock lock(named);
+    const std::string file = follow_links(named);
+    const std::string folder = folder_of(file);
+    require_write_access(file, folder);
+    clear_stale_temporaries(folder, name_of(file));
+    Hive hive = regtext::parse(read_bytes(file));
+    if (change(hive)) {
+        save(hive, file, folder);
+    }
+}
+
+/// Refuses a name that the file could not hold as it is: a line break or a NUL would end its line,
+/// and a "]" would end a key's section head.
+void check_name(const std::string& name, bool is_key)
+{
+    const std::string forbidden = is_key ? std::string("\r\n\0]", 4) : std::string("\r\n\0", 3);
+    if (name.find_first_of(forbidden) != std::string::npos) {
+        throw_errno(EINVAL);
+    }
+    if (!regtext::valid_utf8(name)) {
+        throw_errno(EILSEQ);
+    }
+}
+
 /// "Software\Vantora" -> "HKEY_CURRENT_USER\Software\Vantora"; an empty part is no valid key name.
 std::string full_key(const std::string& subkey)
 {
@@ -422,37 +310,9 @@ std::string full_key(const std::string& subkey)
     if (key.front() == '\\' || key.find("\\\\") != std::string::npos) {
         throw_errno(EINVAL);
     }
+    check_name(key, true);
     return std::string(kRoot) + "\\" + key;
 }
-
-Section* find_section(Hive& hive, const std::string& key)
-{
-    for (Section& s : hive.sections) {
-        if (same_name(s.path, key)) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
-/// The key's section, made with every missing key above it when needed. True when it added any.
-bool ensure_section(Hive& hive, const std::string& key)
-{
-    bool added = false;
-    for (std::size_t pos = std::string(kRoot).size() + 1; pos <= key.size(); ++pos) {
-        if (pos == key.size() || key[pos] == '\\') {
-            const std::string part = key.substr(0, pos);
-            if (find_section(hive, part) == nullptr) {
-                hive.sections.push_back(Section{part, {}});
-                added = true;
-            }
-        }
-    }
-    return added;
-}
-
-// Several keys of this process may write at once; each write is a whole read-change-replace.
-std::mutex g_hive_mutex;
 
 } // namespace
 
@@ -478,20 +338,15 @@ void set_entry(const std::unique_ptr<RegKey::Impl>& handle, Entry entry)
     if (!impl.writable) {
         throw_errno(EACCES);
     }
-    std::lock_guard<std::mutex> lock(g_hive_mutex);
-    Hive hive = load();
-    ensure_section(hive, impl.key);
-    Section* section = find_section(hive, impl.key);
-    for (Entry& e : section->entries) {
-        if (e.is_value && same_name(e.name, entry.name)) {
-            entry.name = e.name; // an existing value keeps its name's spelling and its place
-            e = std::move(entry);
-            save(hive);
-            return;
-        }
+    check_name(entry.name, false);
+    if (!regtext::valid_utf8(entry.text)) {
+        throw_errno(EILSEQ);
     }
-    section->entries.push_back(std::move(entry));
-    save(hive);
+    change_hive([&](Hive& hive) {
+        regtext::ensure_section(hive, impl.key, kRoot);
+        regtext::set_value(*regtext::find_section(hive, impl.key), std::move(entry));
+        return true;
+    });
 }
 
 } // namespace
@@ -518,11 +373,8 @@ RegKey RegKey::create(const std::string& subkey)
     auto impl = std::make_unique<Impl>();
     impl->key = full_key(subkey);
     impl->writable = true;
-    std::lock_guard<std::mutex> lock(g_hive_mutex);
-    Hive hive = load();
-    if (ensure_section(hive, impl->key)) {
-        save(hive);
-    }
+    // Asks for write access also when the key exists, as opening it for writing does on Windows.
+    change_hive([&](Hive& hive) { return regtext::ensure_section(hive, impl->key, kRoot); });
     return RegKey(std::move(impl));
 }
 
@@ -530,9 +382,9 @@ RegKey RegKey::open(const std::string& subkey)
 {
     auto impl = std::make_unique<Impl>();
     impl->key = full_key(subkey);
-    std::lock_guard<std::mutex> lock(g_hive_mutex);
+    // No lock for readers: a writer replaces the whole file in one rename.
     Hive hive = load();
-    if (impl->key != kRoot && find_section(hive, impl->key) == nullptr) {
+    if (impl->key != kRoot && regtext::find_section(hive, impl->key) == nullptr) {
         throw_errno(ENOENT);
     }
     return RegKey(std::move(impl));
@@ -559,17 +411,14 @@ void RegKey::set_dword(const std::string& name, std::uint32_t value)
 RegValue RegKey::query(const std::string& name) const
 {
     const Impl& impl = open_impl(m_impl);
-    std::lock_guard<std::mutex> lock(g_hive_mutex);
     Hive hive = load();
-    if (const Section* section = find_section(hive, impl.key)) {
-        for (const Entry& e : section->entries) {
-            if (e.is_value && same_name(e.name, name)) {
-                RegValue v;
-                v.type = e.type;
-                v.text = e.type == RegType::String ? e.text : std::string();
-                v.dword = e.dword;
-                return v;
-            }
+    if (const regtext::Section* section = regtext::find_section(hive, impl.key)) {
+        if (const Entry* e = regtext::find_value(*section, name)) {
+            RegValue v;
+            v.type = e->type;
+            v.text = e->type == RegType::String ? e->text : std::string();
+            v.dword = e->dword;
+            return v;
         }
     }
     throw_errno(ENOENT);

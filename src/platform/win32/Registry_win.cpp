@@ -108,10 +108,10 @@ RegValue RegKey::query(const std::string& name) const
         std::wstring text(data.size() / sizeof(wchar_t), L'\0');
         std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(text.size() * sizeof(wchar_t)),
                   reinterpret_cast<BYTE*>(text.data()));
-        // Stored strings need not be terminated, or may carry more than one NUL.
-        const auto end = text.find(L'\0');
-        if (end != std::wstring::npos) {
-            text.resize(end);
+        // Stored strings need not be terminated, or may carry more than one terminator; a NUL
+        // inside the text is part of it.
+        while (!text.empty() && text.back() == L'\0') {
+            text.pop_back();
         }
         value.text = to_utf8(text);
     } else if (type == REG_DWORD && data.size() >= sizeof(DWORD)) {

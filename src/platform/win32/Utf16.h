@@ -11,8 +11,8 @@ std::wstring to_wide(const std::string& utf8);
 /// UTF-16 to UTF-8 (WideCharToMultiByte); throws platform::Error on malformed input.
 std::string to_utf8(const std::wstring& utf16);
 
-/// The system's text for an error code, followed by the code in parentheses:
-/// "The system cannot find the file specified. (2)".
+/// The system's text for an error code, "The system cannot find the file specified.", and nothing
+/// more: a caught error is printed as its description on every host.
 std::string error_message(unsigned long code);
 
 } // namespace platform::win32

@@ -48,7 +48,7 @@ std::string to_utf8(const std::wstring& utf16)
 
 std::string error_message(unsigned long code)
 {
-    return error_text(static_cast<int>(code)) + " (" + std::to_string(code) + ")";
+    return error_text(static_cast<int>(code));
 }
 
 } // namespace platform::win32

@@ -1,13 +1,11 @@
-// What only the POSIX stand-ins can show: the hive file's text, descriptors and sessions of
-// started programs, the taskkill and rd stand-ins, and symbolic links.
+// What only the POSIX stand-ins can show: descriptors and sessions of started programs, the
+// taskkill and rd stand-ins, and symbolic links. The hive file has RegistryFileTest.cpp.
 #include "PlatformTestSupport.h"
-#include "ScratchHive.h"
 #include "TestSupport.h"
 
 #include "installer/DiskSpace.h"
 #include "platform/Error.h"
 #include "platform/Process.h"
-#include "platform/Registry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,116 +19,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using platform::RegKey;
 
 namespace {
-
-// --- The hive file.
-
-TEST(RegistryFile, FollowsXdgConfigHome)
-{
-    ScratchHive hive;
-    EXPECT_EQ(platform::registry_file(), hive.folder() / "VantoraInstaller/HKEY_CURRENT_USER.reg");
-}
-
-TEST(RegistryFile, IsRegExportTextWithValuesInWriteOrder)
-{
-    ScratchHive hive;
-    {
-        RegKey k = RegKey::create("Software\\Vantora\\Uninstall");
-        k.set_string("DisplayName", "Vantora渲染农场");
-        k.set_string("UninstallString", R"(D:\a "b"\uninst.exe)");
-        k.set_dword("NoModify", 1);
-        k.set_dword("EstimatedSize", 204800);
-        k.set_string("DisplayName", "again"); // a rewrite keeps its place
-        k.set_string("estimatedsize", "now text");
-    }
-    RegKey::create("SOFTWARE\\VANTORA"); // already there under another spelling: no new section
-
-    EXPECT_EQ(read_file(platform::registry_file()),
-              "Windows Registry Editor Version 5.00\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software]\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software\\Vantora]\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software\\Vantora\\Uninstall]\n"
-              "\"DisplayName\"=\"again\"\n"
-              "\"UninstallString\"=\"D:\\\\a \\\"b\\\"\\\\uninst.exe\"\n"
-              "\"NoModify\"=dword:00000001\n"
-              "\"EstimatedSize\"=\"now text\"\n"
-              "\n");
-}
-
-TEST(RegistryFile, KeepsWhatItDoesNotUnderstand)
-{
-    ScratchHive hive;
-    const std::string foreign = "[HKEY_CURRENT_USER\\Software\\Other]\n"
-                                "; a comment\n"
-                                "\"Path\"=hex(2):25,00,41,00,\\\n"
-                                "  00,00\n"
-                                "@=\"default\"\n";
-    hive.folder().write("VantoraInstaller/HKEY_CURRENT_USER.reg",
-                        "Windows Registry Editor Version 5.00\r\n\r\n" + foreign);
-
-    RegKey::create("Software\\Other").set_dword("Added", 10);
-
-    EXPECT_EQ(read_file(platform::registry_file()),
-              "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_CURRENT_USER\\Software\\Other]\n"
-              "; a comment\n"
-              "\"Path\"=hex(2):25,00,41,00,00,00\n"
-              "@=\"default\"\n"
-              "\"Added\"=dword:0000000a\n\n"
-              "[HKEY_CURRENT_USER\\Software]\n\n"); // the missing key above it is added
-    EXPECT_EQ(RegKey::open("Software\\Other").query("").text, "default");
-    EXPECT_EQ(RegKey::open("Software\\Other").query("Path").type, platform::RegType::Other);
-}
-
-TEST(RegistryFile, LineBreaksInAStringSurviveAndSpoilNothing)
-{
-    ScratchHive hive;
-    RegKey k = RegKey::create(hive.key("k"));
-    k.set_string("Multi", "line one\n\"[HKEY_CURRENT_USER\\Fake]\"\r\n中文 😀");
-    k.set_string("After", "intact");
-    EXPECT_EQ(k.query("Multi").text, "line one\n\"[HKEY_CURRENT_USER\\Fake]\"\r\n中文 😀");
-    EXPECT_EQ(k.query("After").text, "intact");
-    EXPECT_THAT(read_file(platform::registry_file()), testing::Not(testing::HasSubstr("[HKEY_CURRENT_USER\\Fake]")));
-}
-
-struct UnwritableCase {
-    const char* name;
-    std::function<void(const TempDir&)> spoil;
-};
-
-void PrintTo(const UnwritableCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class UnwritableHive : public testing::TestWithParam<UnwritableCase> {};
-
-TEST_P(UnwritableHive, IsAnErrorAndLeavesNoTemporaryFile)
-{
-    ScratchHive hive;
-    GetParam().spoil(hive.folder());
-    EXPECT_THROW(RegKey::create(hive.key("k")), platform::Error);
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(hive.folder().path(), ec), end; !ec && it != end; it.increment(ec)) {
-        EXPECT_THAT(it->path().filename().string(), testing::Not(testing::StartsWith("HKEY_CURRENT_USER.reg.")));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    RegistryFile, UnwritableHive,
-    testing::Values(
-        // Plain permissions do not stop root, so the cases block the path itself.
-        UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); }},
-        UnwritableCase{"HiveIsAFolder",
-                       [](const TempDir& d) {
-                           fs::create_directories(d / "VantoraInstaller/HKEY_CURRENT_USER.reg/x");
-                       }}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Started programs.
 

@@ -1,0 +1,478 @@
+#include "platform/posix/RegText.h"
+
+#include <cstdio>
+
+namespace platform::regtext {
+
+namespace {
+
+const char* const kHeader = "Windows Registry Editor Version 5.00";
+const char* const kOldHeader = "REGEDIT4";
+const std::uint32_t kReplacement = 0xFFFD;
+
+// --- Unicode.
+
+/// The code point that starts at `i`, moving `i` past it; malformed UTF-8 gives U+FFFD for one byte.
+std::uint32_t next_code_point(const std::string& s, std::size_t& i, bool& ok)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    std::uint32_t least = 0;
+    if (b < 0x80) {
+        ++i;
+        return b;
+    } else if (b >= 0xC2 && b < 0xE0) {
+        len = 2;
+        cp = b & 0x1Fu;
+        least = 0x80;
+    } else if (b >= 0xE0 && b < 0xF0) {
+        len = 3;
+        cp = b & 0x0Fu;
+        least = 0x800;
+    } else if (b >= 0xF0 && b < 0xF5) {
+        len = 4;
+        cp = b & 0x07u;
+        least = 0x10000;
+    }
+    bool good = len != 0 && i + len <= s.size();
+    for (std::size_t k = 1; good && k < len; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        good = (c & 0xC0u) == 0x80u;
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    good = good && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (!good) {
+        ok = false;
+        ++i;
+        return kReplacement;
+    }
+    i += len;
+    return cp;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+/// UTF-8 text as UTF-16LE bytes.
+std::string to_utf16le(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto unit = [&out](std::uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    bool ok = true;
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = next_code_point(text, i, ok);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+/// UTF-16LE bytes from `start` as UTF-8 text; a lone surrogate becomes U+FFFD.
+std::string from_utf16le(const std::string& bytes, std::size_t start = 0)
+{
+    std::string out;
+    const auto unit_at = [&bytes](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]))
+            | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    };
+    for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t cp = unit_at(i);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit_at(i + 2) >= 0xDC00
+            && unit_at(i + 2) < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = kReplacement;
+        }
+        append_utf8(out, cp);
+    }
+    return out;
+}
+
+// --- Lines.
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+/// The pieces between the separators: n separators give n + 1 pieces, an empty text none.
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines = split(text, '\n');
+    for (std::string& line : lines) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+    }
+    return lines;
+}
+
+/// "[HKEY_CURRENT_USER\...]": the key's name, or nothing when the line is no section head.
+bool section_path(const std::string& line, std::string& path)
+{
+    if (line.empty() || line.front() != '[') {
+        return false;
+    }
+    std::size_t end = line.size();
+    while (end > 0 && is_blank(line[end - 1])) {
+        --end;
+    }
+    if (end < 2 || line[end - 1] != ']') {
+        return false;
+    }
+    path = line.substr(1, end - 2);
+    return true;
+}
+
+// --- Values.
+
+/// A quoted string at `pos` (its opening quote); leaves `pos` after the closing quote. Only \\ and
+/// \" are escapes: any other backslash stands for itself, as in hand-written files ("C:\Windows").
+bool read_quoted(const std::string& line, std::size_t& pos, std::string& out)
+{
+    out.clear();
+    for (++pos; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '\\' && pos + 1 < line.size() && (line[pos + 1] == '\\' || line[pos + 1] == '"')) {
+            out += line[++pos];
+        } else if (c == '"') {
+            ++pos;
+            return true;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+std::string quote(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+/// "hex:" or "hex(N):" data, the only kind that may go on over several lines.
+bool is_hex_data(const std::string& data)
+{
+    return data.rfind("hex:", 0) == 0 || data.rfind("hex(", 0) == 0;
+}
+
+/// A line that goes on with hex bytes: "  00,00,\". A value line or a section is never one.
+bool is_continuation(const std::string& line)
+{
+    bool digits = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (is_hex_digit(c)) {
+            digits = true;
+        } else if (!(c == ',' || is_blank(c) || (c == '\\' && i + 1 == line.size()))) {
+            return false;
+        }
+    }
+    return digits;
+}
+
+/// "61,00,0a,00" as bytes.
+bool parse_hex_bytes(const std::string& list, std::string& bytes)
+{
+    bytes.clear();
+    for (std::string item : split(list, ',')) {
+        while (!item.empty() && is_blank(item.front())) {
+            item.erase(0, 1);
+        }
+        while (!item.empty() && is_blank(item.back())) {
+            item.pop_back();
+        }
+        if (item.empty() || item.size() > 2 || !is_hex_digit(item[0]) || (item.size() == 2 && !is_hex_digit(item[1]))) {
+            return false;
+        }
+        bytes += static_cast<char>(std::stoi(item, nullptr, 16));
+    }
+    return true;
+}
+
+/// The data after "=": a quoted string, dword:XXXXXXXX, a string as hex(1) bytes, or anything else,
+/// which is kept as it stands.
+void classify(const std::string& data, Entry& e)
+{
+    e.type = RegType::Other;
+    std::size_t pos = 0;
+    std::string text;
+    std::string bytes;
+    if (!data.empty() && data[0] == '"' && read_quoted(data, pos, text) && pos == data.size()) {
+        e.type = RegType::String;
+        e.text = std::move(text);
+    } else if (data.size() == 14 && data.rfind("dword:", 0) == 0) {
+        for (std::size_t i = 6; i < data.size(); ++i) {
+            if (!is_hex_digit(data[i])) {
+                return;
+            }
+        }
+        e.type = RegType::DWord;
+        e.dword = static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
+    } else if (data.rfind("hex(1):", 0) == 0 && parse_hex_bytes(data.substr(7), bytes) && bytes.size() % 2 == 0) {
+        // The stored terminators go; a NUL inside the string stays.
+        while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
+            bytes.resize(bytes.size() - 2);
+        }
+        e.type = RegType::String;
+        e.text = from_utf16le(bytes);
+    }
+}
+
+std::string format_hex_string(const std::string& text)
+{
+    const std::string bytes = to_utf16le(text) + std::string(2, '\0');
+    std::string out = "hex(1):";
+    char buf[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%s%02x", i == 0 ? "" : ",", static_cast<unsigned char>(bytes[i]));
+        out += buf;
+    }
+    return out;
+}
+
+std::string format_value(const Entry& e)
+{
+    std::string line = e.name.empty() ? std::string("@") : quote(e.name);
+    line += '=';
+    if (e.type == RegType::String) {
+        // A quoted string cannot hold a line break or a NUL.
+        if (e.text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+            line += format_hex_string(e.text);
+        } else {
+            line += quote(e.text);
+        }
+    } else {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(e.dword));
+        line += buf;
+    }
+    return line;
+}
+
+/// Reads the value whose first line is lines[i], taking its continuation lines; moves `i` to its
+/// last line. False when the line is no value.
+bool read_value(const std::vector<std::string>& lines, std::size_t& i, Entry& e)
+{
+    const std::string& line = lines[i];
+    std::size_t pos = 0;
+    if (line.empty()) {
+        return false;
+    }
+    if (line[0] == '@') {
+        e.name.clear();
+        pos = 1;
+    } else if (line[0] != '"' || !read_quoted(line, pos, e.name)) {
+        return false;
+    }
+    if (pos >= line.size() || line[pos] != '=') {
+        return false;
+    }
+    std::string data = line.substr(pos + 1);
+    e.lines.push_back(line);
+    if (is_hex_data(data)) {
+        while (!data.empty() && data.back() == '\\' && i + 1 < lines.size() && is_continuation(lines[i + 1])) {
+            const std::string& next = lines[++i];
+            e.lines.push_back(next);
+            data.pop_back();
+            data += next.substr(next.find_first_not_of(" \t"));
+        }
+    }
+    classify(data, e);
+    return true;
+}
+
+} // namespace
+
+bool valid_utf8(const std::string& text)
+{
+    bool ok = true;
+    for (std::size_t i = 0; i < text.size() && ok;) {
+        next_code_point(text, i, ok);
+    }
+    return ok;
+}
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Hive parse(const std::string& bytes)
+{
+    std::string text;
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        text = from_utf16le(bytes, 2);
+    } else {
+        text = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
+    }
+    const std::vector<std::string> lines = split_lines(text);
+
+    Hive hive;
+    Section* section = nullptr;
+    std::size_t i = 0;
+    if (!lines.empty() && (lines[0] == kHeader || lines[0] == kOldHeader)) {
+        i = 1;
+    }
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            continue;
+        }
+        std::string path;
+        if (section_path(line, path)) {
+            hive.sections.push_back(Section{path, line, {}});
+            section = &hive.sections.back();
+            continue;
+        }
+        if (section == nullptr) {
+            hive.preamble.push_back(line);
+            continue;
+        }
+        Entry e;
+        if (!read_value(lines, i, e)) {
+            e = Entry{};
+            e.is_value = false;
+            e.lines.push_back(line);
+        }
+        section->entries.push_back(std::move(e));
+    }
+    return hive;
+}
+
+std::string serialise(const Hive& hive)
+{
+    std::string text = std::string(kHeader) + "\r\n\r\n";
+    for (const std::string& line : hive.preamble) {
+        text += line + "\r\n";
+    }
+    for (const Section& s : hive.sections) {
+        text += (s.head.empty() ? "[" + s.path + "]" : s.head) + "\r\n";
+        for (const Entry& e : s.entries) {
+            if (e.lines.empty()) {
+                text += format_value(e) + "\r\n";
+            }
+            for (const std::string& line : e.lines) {
+                text += line + "\r\n";
+            }
+        }
+        text += "\r\n";
+    }
+    return "\xFF\xFE" + to_utf16le(text);
+}
+
+Section* find_section(Hive& hive, const std::string& path)
+{
+    for (Section& s : hive.sections) {
+        if (same_name(s.path, path)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+const Entry* find_value(const Section& section, const std::string& name)
+{
+    for (const Entry& e : section.entries) {
+        if (e.is_value && same_name(e.name, name)) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+bool ensure_section(Hive& hive, const std::string& path, const std::string& root)
+{
+    bool added = false;
+    // The root gets a section of its own only when values go straight into it.
+    for (std::size_t pos = root.size(); pos <= path.size(); ++pos) {
+        if (pos == path.size() || (path[pos] == '\\' && pos > root.size())) {
+            const std::string part = path.substr(0, pos);
+            if (find_section(hive, part) == nullptr) {
+                hive.sections.push_back(Section{part, {}, {}});
+                added = true;
+            }
+        }
+    }
+    return added;
+}
+
+void set_value(Section& section, Entry entry)
+{
+    entry.lines.clear();
+    for (Entry& e : section.entries) {
+        if (e.is_value && same_name(e.name, entry.name)) {
+            entry.name = e.name; // an existing value keeps its name's spelling and its place
+            e = std::move(entry);
+            return;
+        }
+    }
+    section.entries.push_back(std::move(entry));
+}
+
+} // namespace platform::regtext

@@ -1,0 +1,502 @@
+// The registry stand-in's file: its encoding, what a rewrite keeps, and what happens when other
+// processes, other users, links and killed writers are about.
+#include "ScratchHive.h"
+#include "TestSupport.h"
+
+#include "platform/Error.h"
+#include "platform/Registry.h"
+#include "platform/System.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::RegKey;
+using platform::RegType;
+
+namespace {
+
+const char* const kHiveName = "VantoraInstaller/HKEY_CURRENT_USER.reg";
+
+std::string hive_text()
+{
+    return read_utf16_file(platform::registry_file());
+}
+
+/// Names in the hive's folder that look like a writer's temporary file.
+std::vector<std::string> temporaries(const TempDir& dir)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir.path(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().find(".tmp-") != std::string::npos) {
+            found.push_back(it->path().filename().string());
+        }
+    }
+    return found;
+}
+
+// --- The file's text.
+
+TEST(RegistryFile, FollowsXdgConfigHome)
+{
+    ScratchHive hive;
+    EXPECT_EQ(platform::registry_file(), hive.folder() / kHiveName);
+}
+
+TEST(RegistryFile, IsAUtf16RegExportWithValuesInWriteOrder)
+{
+    ScratchHive hive;
+    {
+        RegKey k = RegKey::create("Software\\Vantora\\Uninstall");
+        k.set_string("DisplayName", "Vantora渲染农场");
+        k.set_string("UninstallString", R"(D:\a "b"\uninst.exe)");
+        k.set_dword("NoModify", 1);
+        k.set_dword("EstimatedSize", 204800);
+        k.set_string("DisplayName", "again"); // a rewrite keeps its place
+        k.set_string("estimatedsize", "now text");
+        k.set_string("Lines", std::string("a\r\nb\0c", 6)); // no quoted form holds these
+    }
+    RegKey::create("SOFTWARE\\VANTORA"); // already there under another spelling: no new section
+
+    // read_utf16_file insists on the byte-order mark; the expected text insists on CRLF.
+    EXPECT_EQ(hive_text(),
+              "Windows Registry Editor Version 5.00\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER\\Software]\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Vantora]\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Vantora\\Uninstall]\r\n"
+              "\"DisplayName\"=\"again\"\r\n"
+              "\"UninstallString\"=\"D:\\\\a \\\"b\\\"\\\\uninst.exe\"\r\n"
+              "\"NoModify\"=dword:00000001\r\n"
+              "\"EstimatedSize\"=\"now text\"\r\n"
+              "\"Lines\"=hex(1):61,00,0d,00,0a,00,62,00,00,00,63,00,00,00\r\n"
+              "\r\n");
+    EXPECT_EQ(RegKey::open("Software\\Vantora\\Uninstall").query("Lines").text, std::string("a\r\nb\0c", 6));
+}
+
+TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
+{
+    // A hive as earlier versions wrote it (UTF-8, LF) and then edited by hand.
+    const std::string foreign = "; kept before the first key\n"
+                                "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                                "\"x\"=\"C:\\Windows\"\n"
+                                "\"Escaped\"=\"a\\\\b\\\"c\"\n"
+                                "\"Cut\"=hex:01,02,\\\n"
+                                "\"DisplayName\"=\"not swallowed\"\n"
+                                "\"Multi\"=hex(7):61,00,00,00,\\\n"
+                                "  00,00\n"
+                                "\"Nul\"=hex(1):61,00,00,00,62,00,00,00\n"
+                                "\"Odd\"=dword:-0000001\n"
+                                "; a comment\n"
+                                "@=\"default\"\n"
+                                "[HKEY_CURRENT_USER\\Software\\Vantora]\n"
+                                "\"Keep\"=dword:00000005\n"
+                                "\"DisplayName\"=\"old\"\n";
+    ScratchHive hive;
+    hive.folder().write(kHiveName, "Windows Registry Editor Version 5.00\n\n" + foreign);
+
+    RegKey::create("Software\\Vantora").set_string("DisplayName", "Vantora渲染农场");
+
+    std::string expected = "Windows Registry Editor Version 5.00\n\n" + foreign;
+    expected.replace(expected.find("\"old\""), 5, "\"Vantora渲染农场\"");
+    expected.insert(expected.find("[HKEY_CURRENT_USER\\Software\\Vantora]"), "\n"); // one blank line after a key
+    expected += "\n[HKEY_CURRENT_USER\\Software]\n\n"; // the missing key above them
+    std::string crlf;
+    for (char c : expected) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(hive_text(), crlf);
+
+    const RegKey other = RegKey::open("Software\\Other");
+    const std::vector<std::pair<std::string, std::string>> strings = {
+        {"x", "C:\\Windows"},
+        {"Escaped", "a\\b\"c"},
+        {"DisplayName", "not swallowed"},
+        {"Nul", std::string("a\0b", 3)},
+        {"", "default"},
+    };
+    for (const auto& [name, text] : strings) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(other.query(name).type, RegType::String);
+        EXPECT_EQ(other.query(name).text, text);
+    }
+    for (const char* name : {"Cut", "Multi", "Odd"}) {
+        EXPECT_EQ(other.query(name).type, RegType::Other) << name;
+    }
+    EXPECT_EQ(RegKey::open("Software\\Vantora").query("Keep").dword, 5u);
+}
+
+TEST(RegistryFile, ValuesStraightUnderTheRoot)
+{
+    ScratchHive hive;
+    RegKey::create("").set_dword("TopLevel", 3);
+    EXPECT_EQ(RegKey::open("").query("TopLevel").dword, 3u);
+}
+
+struct BadName {
+    const char* name;
+    std::string key;
+    std::string value;
+};
+
+void PrintTo(const BadName& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NameThatWouldSpoilTheFile : public testing::TestWithParam<BadName> {};
+
+TEST_P(NameThatWouldSpoilTheFile, IsRefusedAndTheFileStaysAsItWas)
+{
+    ScratchHive hive;
+    RegKey::create(hive.key("k")).set_string("A", "a");
+    const std::string before = read_file(platform::registry_file());
+
+    EXPECT_THROW(RegKey::create(hive.key(GetParam().key)).set_string(GetParam().value, "x"), platform::Error);
+
+    EXPECT_EQ(read_file(platform::registry_file()), before);
+    EXPECT_EQ(RegKey::open(hive.key("k")).query("A").text, "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryFile, NameThatWouldSpoilTheFile,
+    testing::Values(BadName{"KeyWithLineBreak", "k\r\n[HKEY_CURRENT_USER\\Forged", "v"},
+                    BadName{"KeyWithBracket", "k]x", "v"}, BadName{"KeyWithNul", std::string("k\0x", 3), "v"},
+                    BadName{"ValueWithLineBreak", "k", "v\n\"Forged\"=dword:00000001"},
+                    BadName{"ValueWithCarriageReturn", "k", "v\rw"}, BadName{"ValueWithNul", "k", std::string("v\0w", 3)},
+                    BadName{"ValueNotUtf8", "k", "v\xC3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Other processes and users.
+
+/// A started vt_reg_tool and the read end of its standard output.
+struct Tool {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+/// Starts the tool beside this test program; `other_user` runs it as an unprivileged user where
+/// this test runs as root (then the files it must reach belong to uid 65534).
+Tool start_tool(const std::vector<std::string>& args, bool other_user = false)
+{
+    std::vector<std::string> words;
+    if (other_user && geteuid() == 0) {
+        words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    words.push_back((fs::path(platform::executable_path()).parent_path() / "vt_reg_tool").string());
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    return {pid, pipe_fds[0]};
+}
+
+/// Waits for the tool (ending it after a minute, so that a deadlock fails instead of hanging) and
+/// gives its exit code (-1 when it did not exit) and what it printed.
+std::pair<int, std::string> finish(const Tool& tool)
+{
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (waitpid(tool.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(tool.pid, SIGKILL);
+            waitpid(tool.pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(tool.out, buf, sizeof buf)) > 0;) {
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    close(tool.out);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(RegistryFile, TwoWritingProcessesLoseNothing)
+{
+    ScratchHive hive;
+    const std::string key = hive.key("race");
+    const int count = 200;
+    const Tool a = start_tool({"fill", key, "a", std::to_string(count)});
+    const Tool b = start_tool({"fill", key, "b", std::to_string(count)});
+    EXPECT_EQ(finish(a), std::make_pair(0, std::string()));
+    EXPECT_EQ(finish(b), std::make_pair(0, std::string()));
+
+    const RegKey k = RegKey::open(key);
+    std::vector<std::string> lost;
+    for (const char* prefix : {"a", "b"}) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = prefix + std::to_string(i);
+            try {
+                EXPECT_EQ(k.query(name).dword, static_cast<std::uint32_t>(i)) << name;
+            } catch (const platform::Error&) {
+                lost.push_back(name);
+            }
+        }
+    }
+    EXPECT_THAT(lost, testing::IsEmpty());
+}
+
+/// Holds the hive's lock as another writer would, from a descriptor of its own.
+class LockHolder {
+public:
+    LockHolder() : m_fd(open((platform::registry_file() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_EQ(flock(m_fd, LOCK_EX), 0);
+    }
+    ~LockHolder() { close(m_fd); }
+    void release() { flock(m_fd, LOCK_UN); }
+
+private:
+    int m_fd;
+};
+
+TEST(RegistryFile, WriterWaitsWhileAnotherHoldsTheLock)
+{
+    ScratchHive hive;
+    RegKey k = RegKey::create(hive.key("k"));
+    LockHolder holder;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.release();
+    });
+    EXPECT_NO_THROW(k.set_dword("n", 1));
+    later.join();
+    EXPECT_EQ(k.query("n").dword, 1u);
+}
+
+TEST(RegistryFile, WriterGivesUpOnALockThatIsNeverLetGo)
+{
+    ScratchHive hive;
+    RegKey k = RegKey::create(hive.key("k"));
+    const std::string before = read_file(platform::registry_file());
+    LockHolder holder;
+    try {
+        k.set_dword("n", 1);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.what(), platform::error_text(EWOULDBLOCK));
+    }
+    EXPECT_EQ(read_file(platform::registry_file()), before);
+}
+
+struct AccessCase {
+    const char* name;
+    /// Builds the hive's folder (and maybe the hive) for the user `uid`.
+    std::function<void(const TempDir&, uid_t)> build;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void own(const fs::path& path, uid_t uid, fs::perms mode)
+{
+    ASSERT_EQ(chown(path.c_str(), uid, uid), 0);
+    fs::permissions(path, mode);
+}
+
+const std::string kExistingHive = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n";
+
+class HiveWithoutWriteAccess : public testing::TestWithParam<AccessCase> {};
+
+TEST_P(HiveWithoutWriteAccess, IsAccessDeniedAndStaysAsItWas)
+{
+    ScratchHive hive;
+    const uid_t uid = geteuid() == 0 ? 65534 : geteuid();
+    fs::permissions(hive.folder().path(), fs::perms(0755)); // the other user must reach the hive
+    GetParam().build(hive.folder(), uid);
+    const std::string before = read_file(platform::registry_file());
+
+    const auto [code, out] = finish(start_tool({"set", "Software\\Vantora", "DisplayName=sz:x"}, true));
+
+    // The installer prints a caught error just so: its description and a line end.
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, platform::error_text(EACCES) + "\n");
+    EXPECT_EQ(read_file(platform::registry_file()), before);
+    EXPECT_THAT(temporaries(hive.folder()), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryFile, HiveWithoutWriteAccess,
+    testing::Values(AccessCase{"ReadOnlyHive",
+                               [](const TempDir& d, uid_t uid) {
+                                   own(d.write(kHiveName, kExistingHive), uid, fs::perms(0444));
+                                   own(d / "VantoraInstaller", uid, fs::perms(0700));
+                               }},
+                    AccessCase{"ReadOnlyFolderNoHive",
+                               [](const TempDir& d, uid_t uid) {
+                                   fs::create_directory(d / "VantoraInstaller");
+                                   own(d / "VantoraInstaller", uid, fs::perms(0555));
+                               }},
+                    AccessCase{"ReadOnlyFolderWritableHive",
+                               [](const TempDir& d, uid_t uid) {
+                                   own(d.write(kHiveName, kExistingHive), uid, fs::perms(0644));
+                                   own(d / "VantoraInstaller", uid, fs::perms(0555));
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegistryFile, RewriteKeepsTheHivesPermissions)
+{
+    ScratchHive hive;
+    const std::string file = hive.folder().write(kHiveName, kExistingHive);
+    fs::permissions(file, fs::perms(0640));
+    RegKey::create("Software").set_dword("n", 1);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+}
+
+// --- Links and leftovers.
+
+struct LinkCase {
+    const char* name;
+    const char* link_to; ///< the link's text, relative to the hive's folder
+    const char* file;    ///< where the hive's text then lies, relative to the scratch folder
+    bool file_exists;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkedHive : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkedHive, StaysALinkAndTheFileItNamesIsWritten)
+{
+    ScratchHive hive;
+    const LinkCase& c = GetParam();
+    fs::create_directories(hive.folder() / "VantoraInstaller");
+    fs::create_directories(hive.folder() / "real");
+    if (c.file_exists) {
+        hive.folder().write(c.file, kExistingHive);
+    }
+    fs::create_symlink(c.link_to, hive.folder() / kHiveName);
+    fs::create_symlink("../real/hive.reg", hive.folder() / "VantoraInstaller/chain.reg");
+
+    RegKey::create("Software\\Vantora").set_string("DisplayName", "Vantora渲染农场");
+
+    EXPECT_TRUE(fs::is_symlink(hive.folder() / kHiveName));
+    EXPECT_EQ(fs::read_symlink(hive.folder() / kHiveName), c.link_to);
+    EXPECT_THAT(read_utf16_file(hive.folder() / c.file), testing::HasSubstr("\"DisplayName\"=\"Vantora渲染农场\""));
+    EXPECT_EQ(RegKey::open("Software\\Vantora").query("DisplayName").text, "Vantora渲染农场");
+    EXPECT_THAT(temporaries(hive.folder()), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RegistryFile, LinkedHive,
+                         testing::Values(LinkCase{"ToAFile", "../real/hive.reg", "real/hive.reg", true},
+                                         LinkCase{"ToNothingYet", "../real/hive.reg", "real/hive.reg", false},
+                                         LinkCase{"ToALink", "chain.reg", "real/hive.reg", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegistryFile, NextWriteClearsOnlyOurStaleTemporaries)
+{
+    ScratchHive hive;
+    const TempDir& d = hive.folder();
+    d.write(kHiveName, kExistingHive);
+    // What a writer killed before its rename leaves, and names that only look like it.
+    d.write("VantoraInstaller/HKEY_CURRENT_USER.reg.tmp-a1B2c3", "stale");
+    const std::vector<std::string> kept = {"HKEY_CURRENT_USER.reg.tmp-a1B2c", "HKEY_CURRENT_USER.reg.tmp-a1B2c3.keep",
+                                           "HKEY_CURRENT_USER.reg.tmp-a1-2c3", "other.reg.tmp-a1B2c3",
+                                           "HKEY_CURRENT_USER.reg.bak"};
+    for (const std::string& name : kept) {
+        d.write("VantoraInstaller/" + name, "keep");
+    }
+    fs::create_directory(d / "VantoraInstaller/HKEY_CURRENT_USER.reg.tmp-folder");
+    fs::create_symlink(d / "outside", d / "VantoraInstaller/HKEY_CURRENT_USER.reg.tmp-linked");
+    d.write("outside", "keep");
+
+    RegKey::create("Software").set_dword("n", 1);
+
+    EXPECT_FALSE(fs::exists(d / "VantoraInstaller/HKEY_CURRENT_USER.reg.tmp-a1B2c3"));
+    for (const std::string& name : kept) {
+        EXPECT_EQ(read_file(d / ("VantoraInstaller/" + name)), "keep") << name;
+    }
+    EXPECT_TRUE(fs::is_directory(d / "VantoraInstaller/HKEY_CURRENT_USER.reg.tmp-folder"));
+    EXPECT_TRUE(fs::is_symlink(d / "VantoraInstaller/HKEY_CURRENT_USER.reg.tmp-linked"));
+    EXPECT_EQ(read_file(d / "outside"), "keep");
+}
+
+TEST(RegistryFile, LineBreaksInAStringSpoilNothing)
+{
+    ScratchHive hive;
+    RegKey k = RegKey::create(hive.key("k"));
+    k.set_string("Multi", "line one\n\"[HKEY_CURRENT_USER\\Fake]\"\r\n中文 😀");
+    k.set_string("After", "intact");
+    EXPECT_EQ(k.query("After").text, "intact");
+    EXPECT_THAT(hive_text(), testing::Not(testing::HasSubstr("Fake")));
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::function<void(const TempDir&)> spoil;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnwritableHive : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableHive, IsAnErrorAndLeavesNoTemporaryFile)
+{
+    ScratchHive hive;
+    GetParam().spoil(hive.folder());
+    EXPECT_THROW(RegKey::create(hive.key("k")), platform::Error);
+    EXPECT_THAT(temporaries(hive.folder()), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryFile, UnwritableHive,
+    testing::Values(
+        // Plain permissions do not stop root, so the cases block the path itself.
+        UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); }},
+        UnwritableCase{"HiveIsAFolder",
+                       [](const TempDir& d) { fs::create_directories(d / (std::string(kHiveName) + "/x")); }},
+        UnwritableCase{"LinkLoop",
+                       [](const TempDir& d) {
+                           fs::create_directories(d / "VantoraInstaller");
+                           fs::create_symlink("HKEY_CURRENT_USER.reg", d / kHiveName);
+                       }},
+        // Reading it must not wait for a writer that never comes.
+        UnwritableCase{"HiveIsAFifo", [](const TempDir& d) {
+                           fs::create_directories(d / "VantoraInstaller");
+                           ASSERT_EQ(mkfifo((d / kHiveName).c_str(), 0600), 0);
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
