@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Qt-free core built with mingw-w64; its tests run under Wine in a private prefix. The Qt side
-# is compile-checked for Windows.
+# is compile-checked for Windows, and the console output is read back from a pseudo-terminal.
 # VT_WIN_BUILD_DIR names another build folder (default build-win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,3 +31,6 @@ trap 'wineserver -k || true' EXIT
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 120)
+
+# Chinese text on a Windows console (pseudo-terminal), a pipe and a file.
+bash scripts/check-windows-console.sh "$build"
