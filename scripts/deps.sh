@@ -6,7 +6,7 @@ packages=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   googletest libgtest-dev libgmock-dev
-  mingw-w64 wine wine64
+  mingw-w64 wine wine64 locales bsdutils
   xvfb xdotool x11-apps imagemagick fonts-noto-cjk
   python3
 )

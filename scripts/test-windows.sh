@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The Qt-free core built with mingw-w64; its tests run under Wine in a private prefix.
+# The Qt-free core built with mingw-w64; its tests run under Wine in a private prefix. The Qt side
+# is compile-checked for Windows, and the console output is read back from a pseudo-terminal.
 # VT_WIN_BUILD_DIR names another build folder (default build-win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VT_WIN_BUILD_DIR:-build-win}
 jobs=${VT_JOBS:-$(nproc)}
 
+# Configure quietly but for the line saying what the build leaves out.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo | { grep -F 'left out' || true; }
 cmake --build "$build" -j"$jobs"
+
+# The Qt side, for which there is no Windows Qt here: compile-checked for Windows, not linked.
+VT_JOBS="$jobs" bash scripts/check-qt-windows.sh
 
 # A prefix of our own: the tests write to its registry, and the user's ~/.wine stays untouched.
 export WINEPREFIX="$PWD/$build/wineprefix"
@@ -26,4 +31,9 @@ trap 'wineserver -k || true' EXIT
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 120)
+
+# Chinese text on a Windows console (pseudo-terminal), a pipe and a file.
+bash scripts/check-windows-console.sh "$build"
+
+# The registry stand-in's hive as Windows' own reg import reads it.
 bash scripts/test-reg-import.sh

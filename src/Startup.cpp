@@ -111,6 +111,7 @@ void quiet_exit_slot()
 
 int installer_main(int argc, char** argv)
 {
+    platform::set_up_console();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

@@ -8,8 +8,8 @@
 #include "platform/WinPath.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
+#include <iostream>
 #include <set>
 #include <utility>
 
@@ -73,9 +73,11 @@ InstallJob::InstallJob()
 
 void InstallJob::print_line(const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    // Through std::cout, which platform::set_up_console points at a console as UTF-16; one write, so
+    // a line of another thread never lands inside it.
+    const std::string text = line + '\n';
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
 }
 
 void InstallJob::run()

@@ -26,4 +26,10 @@ std::string executable_path();
 /// The text of a system error code (GetLastError / errno).
 std::string error_text(int code);
 
+/// Makes the UTF-8 text of std::cout, std::cerr and std::clog reach a Windows console intact:
+/// where a stream's handle is a console it is written as UTF-16 (WriteConsoleW), whatever the
+/// console's code page; pipes and files keep receiving the UTF-8 bytes. Call it before the first
+/// output. Nothing to do elsewhere.
+void set_up_console();
+
 } // namespace platform

@@ -113,10 +113,10 @@ void TitleBar::setTitle(const QString& title)
     titleLabel->setText(title);
 }
 
-void TitleBar::setIcon(const QString& icon, int icon_width, int icon_height)
+void TitleBar::setIcon(const QString& icon_path, int icon_width, int icon_height)
 {
-    this->icon->setIcon(icon_from_file(icon.toStdString()));
-    this->icon->setIconSize(QSize(icon_width, icon_height));
+    icon->setIcon(icon_from_file(icon_path.toStdString()));
+    icon->setIconSize(QSize(icon_width, icon_height));
 }
 
 void TitleBar::setIconSize(int size)

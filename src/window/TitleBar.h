@@ -26,7 +26,7 @@ public:
     /// Fixes the bar's height; the buttons and the label keep their own fixed sizes.
     void setHeight(int height = 30);
     void setTitle(const QString& title);
-    void setIcon(const QString& icon, int icon_width, int icon_height);
+    void setIcon(const QString& icon_path, int icon_width, int icon_height);
     /// Only records the size; no widget depends on it.
     void setIconSize(int size);
     /// Toggles the believed window state and reports it; changes no geometry.

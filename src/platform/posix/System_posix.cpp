@@ -66,4 +66,8 @@ std::string error_text(int code)
     return std::strerror(code);
 }
 
+void set_up_console()
+{
+}
+
 } // namespace platform

@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
 #include <vector>
 
 namespace platform {
@@ -12,6 +16,119 @@ namespace platform {
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide;
+
+namespace {
+
+/// The length of `text` without an unfinished UTF-8 sequence at its end.
+std::size_t complete_utf8_length(const std::string& text)
+{
+    std::size_t lead = text.size();
+    while (lead > 0 && text.size() - lead < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead == 0) {
+        return text.size();
+    }
+    const auto byte = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t needed = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    const std::size_t have = text.size() - lead + 1;
+    return have < needed ? lead - 1 : text.size();
+}
+
+/// Writes a stream's UTF-8 text to a console as UTF-16. The C runtime's bytes would be read through
+/// the console's code page (437, 936, ...), or under Wine through the runtime's own locale, and
+/// Chinese text would come out garbled. It writes at once, as the runtime does on a console, so lines
+/// keep their order with the tools that share the console; only an unfinished sequence waits.
+class ConsoleStreamBuf final : public std::streambuf
+{
+public:
+    explicit ConsoleStreamBuf(HANDLE console)
+        : m_console(console)
+    {
+    }
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) {
+            return traits_type::not_eof(ch);
+        }
+        const char c = traits_type::to_char_type(ch);
+        return put(&c, 1) ? ch : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        return put(text, static_cast<std::size_t>(count)) ? count : 0;
+    }
+
+private:
+    // The worker thread prints while the interface thread does.
+    bool put(const char* text, std::size_t count)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.append(text, count);
+        const std::size_t ready = complete_utf8_length(m_pending);
+        const std::wstring wide = win32::to_wide_shown(m_pending.substr(0, ready));
+        m_pending.erase(0, ready);
+        return write(wide);
+    }
+
+    bool write(const std::wstring& text) const
+    {
+        // Pieces small enough for any console host, never splitting a surrogate pair.
+        constexpr std::size_t piece = 8192;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t len = std::min(piece, text.size() - at);
+            if (at + len < text.size() && IS_HIGH_SURROGATE(text[at + len - 1])) {
+                --len;
+            }
+            DWORD written = 0;
+            if (!WriteConsoleW(m_console, text.data() + at, static_cast<DWORD>(len), &written, nullptr)
+                || written == 0) {
+                return false;
+            }
+            at += written;
+        }
+        return true;
+    }
+
+    HANDLE m_console;
+    std::mutex m_mutex;
+    std::string m_pending;
+};
+
+std::streambuf* console_buffer(DWORD which)
+{
+    const HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return nullptr;
+    }
+    // Never deleted: the streams are flushed after static objects are gone, and a worker thread
+    // may still print while the program ends.
+    return new ConsoleStreamBuf(handle);
+}
+
+} // namespace
+
+void set_up_console()
+{
+    static const bool done = [] {
+        if (std::streambuf* out = console_buffer(STD_OUTPUT_HANDLE)) {
+            std::cout.flush();
+            std::cout.rdbuf(out);
+        }
+        if (std::streambuf* err = console_buffer(STD_ERROR_HANDLE)) {
+            std::cerr.flush();
+            std::clog.flush();
+            std::cerr.rdbuf(err);
+            std::clog.rdbuf(err);
+        }
+        return true;
+    }();
+    (void)done;
+}
 
 std::uint64_t free_bytes(const std::string& folder)
 {

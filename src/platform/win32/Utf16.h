@@ -8,6 +8,9 @@ namespace platform::win32 {
 /// UTF-8 to UTF-16 (MultiByteToWideChar); throws platform::Error on malformed input.
 std::wstring to_wide(const std::string& utf8);
 
+/// UTF-8 to UTF-16 for text that is only shown: malformed bytes become U+FFFD instead of failing.
+std::wstring to_wide_shown(const std::string& utf8);
+
 /// UTF-16 to UTF-8 (WideCharToMultiByte); throws platform::Error on malformed input.
 std::string to_utf8(const std::wstring& utf16);
 

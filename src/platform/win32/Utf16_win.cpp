@@ -27,6 +27,30 @@ std::wstring to_wide(const std::string& utf8)
     return out;
 }
 
+std::wstring to_wide_shown(const std::string& utf8)
+{
+    std::wstring out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        // The size argument is an int: a larger text goes in pieces, each cut before a sequence starts.
+        std::size_t len = utf8.size() - at;
+        if (len > INT_MAX) {
+            len = INT_MAX;
+            while (len > 1 && (static_cast<unsigned char>(utf8[at + len]) & 0xC0) == 0x80) {
+                --len;
+            }
+        }
+        const int in_len = static_cast<int>(len);
+        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data() + at, in_len, nullptr, 0);
+        if (n > 0) {
+            const std::size_t old = out.size();
+            out.resize(old + static_cast<std::size_t>(n));
+            MultiByteToWideChar(CP_UTF8, 0, utf8.data() + at, in_len, out.data() + old, n);
+        }
+        at += len;
+    }
+    return out;
+}
+
 std::string to_utf8(const std::wstring& utf16)
 {
     if (utf16.empty()) {

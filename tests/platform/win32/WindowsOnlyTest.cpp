@@ -5,9 +5,11 @@
 #include "TestSupport.h"
 
 #include "installer/DiskSpace.h"
+#include "platform/Error.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
+#include "platform/win32/Utf16.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,6 +51,15 @@ TEST(WindowsDisk, DriveCAsThePageControllerAsks)
 TEST(WindowsSystem, FullPathResolvesDotsAgainstTheDrive)
 {
     EXPECT_EQ(platform::full_path(R"(c:\users\u1\..\u2\.\APPDATA\Roaming)"), R"(c:\users\u2\APPDATA\Roaming)");
+}
+
+// Console text must never throw: a broken byte in a printed path is shown, the rest stays readable.
+TEST(WindowsText, ShownTextReplacesBrokenBytesAndKeepsTheRest)
+{
+    EXPECT_EQ(platform::win32::to_wide_shown(""), L"");
+    EXPECT_EQ(platform::win32::to_wide_shown("安装 C:\\渲染"), L"\u5B89\u88C5 C:\\\u6E32\u67D3");
+    EXPECT_EQ(platform::win32::to_wide_shown("a\xFF\u4E2D"), L"a\uFFFD\u4E2D");
+    EXPECT_THROW(platform::win32::to_wide("a\xFF"), platform::Error);
 }
 
 } // namespace
