@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -207,8 +208,7 @@ TEST_F(E2e, HelpComesAfterTheInterfaceIsBuilt)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const auto [line, rest] = first_line(r.out);
     expect_main_id_line(line);
-    EXPECT_EQ(rest.rfind("usage: InstallSetup ", 0), 0u) << r.out;
-    EXPECT_NE(rest.find("Quiet mode with no user interaction"), std::string::npos);
+    EXPECT_EQ(rest, CommandLine::help_text("InstallSetup"));
     EXPECT_FALSE(anything_installed());
 }
 
