@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need; skips what is there.
+# usage: deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,11 @@ packages=(
   xvfb xdotool x11-apps imagemagick fonts-noto-cjk
   python3
 )
+# Names given as arguments narrow the run to those packages: a test that needs one tool installs
+# just that tool.
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

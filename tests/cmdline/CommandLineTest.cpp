@@ -124,24 +124,19 @@ const ParseCase k_parse_cases[] = {
 INSTANTIATE_TEST_SUITE_P(CommandLine, Parse, testing::ValuesIn(k_parse_cases),
                          [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
-TEST(CommandLineText, HelpListsUsageThenOptionsInOrder)
+// The whole text: a check of pieces lets a stray character or a lost line through.
+TEST(CommandLineText, HelpIsTheUsageThenOneEntryPerOptionInOrder)
 {
     const auto r = parse({ "--help" });
     ASSERT_EQ(r.outcome, Outcome::Help);
-    const std::string& help = r.output;
-    EXPECT_EQ(help.rfind("usage: InstallSetup.exe ", 0), 0u) << help;
-    const auto at = [&](const std::string& s) {
-        const auto pos = help.find(s, help.find('\n'));
-        EXPECT_NE(pos, std::string::npos) << s << " missing from\n" << help;
-        return pos;
-    };
-    const auto help_opt = at("-h, --help");
-    const auto quiet = at("--quiet               Quiet mode with no user interaction");
-    const auto mode = at("--mode {update,install}");
-    const auto dir = at("--install_dir INSTALL_DIR");
-    EXPECT_LT(help_opt, quiet);
-    EXPECT_LT(quiet, mode);
-    EXPECT_LT(mode, dir);
+    EXPECT_EQ(r.output,
+              "usage: InstallSetup.exe [-h] [--quiet] [--mode {update,install}] [--install_dir INSTALL_DIR]\n"
+              "\n"
+              "options:\n"
+              "  -h, --help            show this help message and exit\n"
+              "  --quiet               Quiet mode with no user interaction\n"
+              "  --mode {update,install}\n"
+              "  --install_dir INSTALL_DIR\n");
 }
 
 TEST(CommandLineText, ProgramNamedByItsFileName)

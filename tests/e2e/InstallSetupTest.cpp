@@ -1,4 +1,7 @@
+#include "CommandLine.h"
 #include "TestSupport.h"
+#include "platform/HostPath.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(config_home.string()));
         env.insert("XDG_DATA_HOME", QString::fromStdString(data_home.string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_dir.string()));
+        edit_environment(env);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QString::fromStdString(scratch.path()));
         p.start(QString::fromStdString(program), args);
@@ -170,6 +176,8 @@ protected:
 
     TempDir scratch;
     fs::path appdata, home, config_home, data_home, runtime_dir, launcher_log;
+    /// Last say over the environment of the next run.
+    std::function<void(QProcessEnvironment&)> edit_environment = [](QProcessEnvironment&) {};
 };
 
 /// A string as a quoted .reg value writes it.
@@ -209,8 +217,7 @@ TEST_F(E2e, HelpComesAfterTheInterfaceIsBuilt)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const auto [line, rest] = first_line(r.out);
     expect_main_id_line(line);
-    EXPECT_EQ(rest.rfind("usage: InstallSetup ", 0), 0u) << r.out;
-    EXPECT_NE(rest.find("Quiet mode with no user interaction"), std::string::npos);
+    EXPECT_EQ(rest, CommandLine::help_text("InstallSetup"));
     EXPECT_FALSE(anything_installed());
 }
 
@@ -524,5 +531,105 @@ TEST_F(FailedInstall, TargetThatReachesThePayloadThroughALinkOrADriveIsRefused)
     }
     expect_nothing_finished();
 }
+
+
+// --- the APPDATA variable ------------------------------------------------------------------------------
+
+enum class AppdataValue { Unset, Empty, NamesAFile, NamesNothing, Folder, LinkToFolder };
+
+struct AppdataCase {
+    const char* name;
+    AppdataValue value;
+};
+
+void PrintTo(const AppdataCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/// Runs with APPDATA set as the row says; the scratch application-data folder always holds a good
+/// pointer file, so a run that wrongly settles on it installs instead of failing.
+class Appdata : public E2e, public testing::WithParamInterface<AppdataCase>
+{
+protected:
+    void SetUp() override
+    {
+        payload = make_payload(fs::path(scratch.path()) / "payload");
+        point_to(payload);
+        const fs::path a_file = fs::path(scratch.path()) / "appdata.txt";
+        const fs::path a_link = fs::path(scratch.path()) / "appdata-link";
+        std::optional<fs::path> value;
+        switch (GetParam().value) {
+        case AppdataValue::Unset:
+            break;
+        case AppdataValue::Empty:
+            value = fs::path();
+            break;
+        case AppdataValue::NamesAFile:
+            write_file(a_file, "not a folder");
+            value = a_file;
+            break;
+        case AppdataValue::NamesNothing:
+            value = fs::path(scratch.path()) / "no-such-folder";
+            break;
+        case AppdataValue::Folder:
+            value = appdata;
+            break;
+        case AppdataValue::LinkToFolder:
+            fs::create_directory_symlink(appdata, a_link);
+            value = a_link;
+            break;
+        }
+        edit_environment = [value](QProcessEnvironment& env) {
+            env.remove("APPDATA");
+            if (value) {
+                env.insert("APPDATA", QString::fromStdString(value->string()));
+            }
+        };
+    }
+
+    fs::path payload;
+};
+
+class AppdataFallback : public Appdata
+{
+};
+
+TEST_P(AppdataFallback, ReadsThePointerUnderTheLoginNamesRoamingFolder)
+{
+    const std::string roaming = R"(c:\users\)" + platform::login_name() + R"(\APPDATA\Roaming)";
+    const std::string pointer = roaming + R"(\VtClient\tmp.txt)";
+    if (fs::exists(platform::host_path(roaming))) {
+        GTEST_SKIP() << "this machine has a real " << roaming << ", which a quiet run would install from";
+    }
+    const auto r = run({ "--quiet" });
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(pointer), std::string::npos) << "expected the pointer file " << pointer << " in\n" << r.err;
+    EXPECT_FALSE(anything_installed());
+    EXPECT_FALSE(fs::exists(launcher_log));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, AppdataFallback,
+                         testing::Values(AppdataCase{ "Unset", AppdataValue::Unset },
+                                         AppdataCase{ "Empty", AppdataValue::Empty },
+                                         AppdataCase{ "NamesAFile", AppdataValue::NamesAFile },
+                                         AppdataCase{ "NamesNothing", AppdataValue::NamesNothing }),
+                         [](const testing::TestParamInfo<AppdataCase>& info) { return std::string(info.param.name); });
+
+class AppdataFolder : public Appdata
+{
+};
+
+TEST_P(AppdataFolder, QuietInstallGoesIntoItsVantoraFolder)
+{
+    const auto r = run({ "--quiet" });
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_mirror(payload, appdata / "Vantora" / "VtClient");
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, AppdataFolder,
+                         testing::Values(AppdataCase{ "Folder", AppdataValue::Folder },
+                                         AppdataCase{ "LinkToFolder", AppdataValue::LinkToFolder }),
+                         [](const testing::TestParamInfo<AppdataCase>& info) { return std::string(info.param.name); });
 
 } // namespace

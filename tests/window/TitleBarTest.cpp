@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- dragging -----------------------------------------------------------------------------------------
 
-/// A title bar at a known place in a shown host window, so that global positions are predictable.
+/// A title bar at a known place in a shown host window, so that global positions are predictable. As in
+/// the installer's windows, the bar sits in a container inside the window's ring, neither of them at its
+/// parent's origin: a drag formula that leaves out either offset reports the wrong corner.
 class TitleBarDragTest : public TitleBarTest
 {
 protected:
@@ -199,11 +201,13 @@ protected:
     {
         host.setWindowFlags(Qt::FramelessWindowHint);
         host.setGeometry(100, 80, 600, 200);
-        bar = new TitleBar(&host);
-        bar->setGeometry(0, 0, 600, 30);
+        auto* container = new QWidget(&host);
+        container->setGeometry(5, 6, 590, 188);
+        bar = new TitleBar(container);
+        bar->setGeometry(7, 3, 500, 30);
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-        ASSERT_EQ(bar->mapToGlobal(QPoint(0, 0)), QPoint(100, 80));
+        ASSERT_EQ(bar->mapToGlobal(QPoint(0, 0)), QPoint(112, 89));
     }
 
     /// A move of the pointer to a global position with the given buttons held.

@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Under a real X server: drag the demo window by its title bar, check where the X server puts it, close it
 # with the title bar's close button and check where the program itself saw it last.
-# usage: xvfb_drag.sh WINDOW_DEMO      exit 77 (skipped) without Xvfb or xdotool
+# usage: xvfb_drag.sh WINDOW_DEMO
+# Missing Xvfb or xdotool are installed first (scripts/deps.sh). Only when that fails is the test skipped
+# (exit 77), and with CI=true it fails instead: a check that silently stops running protects nothing.
 set -u
 demo=$1
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+missing_tools() {
+  for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || printf '%s ' "$tool"; done
+}
+if [ -n "$(missing_tools)" ]; then
+  echo "installing xvfb and xdotool for the drag check"
+  bash "$(dirname "$0")/../../scripts/deps.sh" xvfb xdotool || echo "scripts/deps.sh could not install them"
+fi
+missing=$(missing_tools)
+if [ -n "$missing" ]; then
+  [ "${CI:-}" = true ] && { echo "FAIL: not installed: $missing"; exit 1; }
+  echo "skipped: not installed: $missing"
+  exit 77
+fi
 
 work=$(mktemp -d)
 xpid=; dpid=
