@@ -6,6 +6,7 @@
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/LoadUi.h"
 #include "installer/OSThread.h"
+#include "installer_ui/InstallExit.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
 #include "platform/System.h"
@@ -90,11 +91,7 @@ int run(int argc, char** argv)
     if (args.quiet) {
         // Connected after the page controller's own handlers, so the shortcuts, the uninstall
         // entry and the shell extension are done (or their failure reported) before the exit.
-        QObject::connect(page->os_work, &OSThread::success_signal, &app, &quiet_exit_slot);
-        QObject::connect(page->os_work, &OSThread::failure_signal, &app, [](const QString& error_text) {
-            std::cerr << error_text.toStdString() << std::endl;
-            QCoreApplication::exit(1);
-        });
+        exit_when_install_ends(page->os_work, &app);
         page->start_install();
     } else {
         install_window->show();
@@ -103,11 +100,6 @@ int run(int argc, char** argv)
 }
 
 } // namespace
-
-void quiet_exit_slot()
-{
-    QCoreApplication::exit(0);
-}
 
 int installer_main(int argc, char** argv)
 {

@@ -281,6 +281,7 @@ void VantoraInstall::start_install()
     os_work->old_file = current_tmp_path;
     os_work->new_file = current_user_set_path;
     os_work->start();
+    m_install_running = true;
 }
 
 QString VantoraInstall::resource_path() const
@@ -318,10 +319,12 @@ void VantoraInstall::install_success()
                               QString::fromStdString(config().uninst_name));
     install_shell_ext();
     stackedWidget->setCurrentWidget(installer_success_page);
+    m_install_running = false;
 }
 
 void VantoraInstall::install_failed(const QString& error_text)
 {
+    m_install_running = false;
     refresh_time.stop();
     install_failed_label->setText(QString::fromUtf8("安装失败：") + error_text);
     set_failure_shown(true);

@@ -77,6 +77,9 @@ public:
     /// Registers the client's shell extension, elevated through the shell when not an administrator.
     void install_shell_ext();
 
+    /// True from the worker's start until its run has been answered: finishing steps done, or failure shown.
+    bool install_running() const { return m_install_running; }
+
     bool is_update = false;
     int current_image_index = 0;
     QString current_tmp_path;
@@ -131,4 +134,6 @@ private:
     void back_after_failure();
     void set_failure_shown(bool shown);
     void build_failure_widgets();
+
+    bool m_install_running = false;
 };
