@@ -23,10 +23,13 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTextCodec>
 #include <QThread>
+#include <QWindow>
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -45,6 +48,36 @@ QString decode_utf8(const QByteArray& bytes, const std::string& file)
         throw std::runtime_error("the payload pointer file " + file + " is not valid UTF-8 text");
     }
     return text;
+}
+
+/// The folder dialog with the owner's window as its parent window but none of the owner's stylesheets: Qt's
+/// own dialog would inherit the frameless window's transparent background and show black, with no names.
+QString choose_existing_directory(QWidget* owner, const QString& caption, const QString& dir)
+{
+    QFileDialog dialog(nullptr, caption, dir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (owner != nullptr) {
+        QWidget* owner_window = owner->window();
+        // The native window must exist to name its parent window: the window manager keeps the dialog above
+        // the installer, and a system dialog takes the installer as its owner.
+        dialog.winId();
+        dialog.windowHandle()->setTransientParent(owner_window->windowHandle());
+        // Centred over the installer as a dialog with a parent would be, and kept whole on its screen.
+        dialog.adjustSize();
+        QRect place(QPoint(), dialog.frameGeometry().size());
+        place.moveCenter(owner_window->frameGeometry().center());
+        if (const QScreen* screen = owner_window->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.moveLeft(std::max(area.left(), std::min(place.left(), area.right() + 1 - place.width())));
+            place.moveTop(std::max(area.top(), std::min(place.top(), area.bottom() + 1 - place.height())));
+        }
+        dialog.move(place.topLeft());
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace
@@ -97,9 +130,7 @@ const QString& VantoraInstall::user_agreement()
 VantoraInstall::VantoraInstall(QWidget* parent)
     : QWidget(parent)
 {
-    seams.existing_directory = [](QWidget* owner, const QString& caption, const QString& dir) {
-        return QFileDialog::getExistingDirectory(owner, caption, dir);
-    };
+    seams.existing_directory = choose_existing_directory;
     seams.is_admin = platform::is_user_an_admin;
     seams.run_and_wait = platform::run_and_wait;
     seams.shell_execute = platform::shell_execute;

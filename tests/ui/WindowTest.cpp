@@ -7,11 +7,13 @@
 #include "installer_ui/UninstallConfirmFrameLessWindow.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
+#include "platform/WinPath.h"
 #include "window/TitleBar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 namespace
@@ -192,6 +195,42 @@ TEST_F(InstallWindowTest, CloseAfterAFailedInstallEndsTheProgramAtOnce)
     ASSERT_FALSE(window->install_window->install_running());
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
+{
+    TempDir parent;
+    const std::string games = parent.path() + "/Games";
+    parent.write("Games/keep.txt", "");
+    VantoraInstall* page = window->install_window;
+    page->downloadPath->setText(QString::fromStdString(parent.path()));
+    window->show();
+
+    QString caption;
+    QString start_folder;
+    QWindow* parent_window = nullptr;
+    QImage look;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        start_folder = dialog->directory().absolutePath();
+        parent_window = dialog->windowHandle()->transientParent();
+        look = dialog->grab().toImage();
+        dialog->selectFile(QString::fromStdString(games));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTest::mousePress(page->basic_set_verifyButton_4, Qt::LeftButton);
+
+    EXPECT_EQ(caption, "选取文件夹");
+    EXPECT_EQ(start_folder, QString::fromStdString(parent.path()));
+    EXPECT_EQ(parent_window, window->windowHandle());
+    // The dialog's own background, beside its first row of controls, is an opaque light colour.
+    ASSERT_FALSE(look.isNull());
+    const QColor background = look.pixelColor(2, 2);
+    EXPECT_EQ(background.alpha(), 255);
+    EXPECT_GT(qGray(background.rgb()), 128) << background.name().toStdString();
+    EXPECT_EQ(page->downloadPath->text().toStdString(), winpath::to_backslashes(games) + "\\VtClient");
 }
 
 struct HostWindow {
