@@ -1,5 +1,6 @@
 #include "VantoraInstall.h"
 
+#include "FailureMessageLabel.h"
 #include "FormChild.h"
 #include "FormClasses.h"
 #include "InstallConfig.h"
@@ -215,9 +216,8 @@ void VantoraInstall::build_failure_widgets()
 {
     // The message takes the place of the progress line, in the bar that holds the progress bar.
     QWidget* bar = progressBar->parentWidget();
-    install_failed_label = new QLabel(bar);
+    install_failed_label = new FailureMessageLabel(bar);
     install_failed_label->setObjectName(QStringLiteral("install_failed_label"));
-    install_failed_label->setWordWrap(true);
     install_failed_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     install_failed_label->setStyleSheet(
         QStringLiteral("QLabel{color:#FF4A4A; font:12px '微软雅黑'; background-color:transparent;}"));
@@ -357,7 +357,7 @@ void VantoraInstall::install_failed(const QString& error_text)
 {
     m_install_running = false;
     refresh_time.stop();
-    install_failed_label->setText(QString::fromUtf8("安装失败：") + error_text);
+    install_failed_label->set_message(QString::fromUtf8("安装失败："), error_text);
     set_failure_shown(true);
 }
 

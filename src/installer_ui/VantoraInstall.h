@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class FailureMessageLabel;
 class OSThread;
 class UninstallConfirmFrameLessWindow;
 class QCheckBox;
@@ -116,7 +117,7 @@ public:
     QWidget* groupBox = nullptr;
 
     /// Shown on the progress page when an install cannot go on; hidden otherwise.
-    QLabel* install_failed_label = nullptr;
+    FailureMessageLabel* install_failed_label = nullptr;
     /// Leads back to the start page after a failed install.
     QPushButton* install_failed_back_button = nullptr;
 
