@@ -13,6 +13,9 @@ namespace
 const QChar k_ellipsis(0x2026);
 /// Pixels; narrower than the installer window, so the tooltip never runs off a screen that shows the window.
 const int k_tooltip_width = 560;
+/// Pieces kept of a longer message, half from each end: more than the longest Windows path (32,767
+/// characters), fewer than would make laying the text out stall the interface.
+const int k_most_pieces = 40000;
 
 /// The spelling of a character that prints as nothing or moves the text around; empty for any other.
 QString spelling(QChar c)
@@ -64,9 +67,15 @@ FailureMessageLabel::FailureMessageLabel(QWidget* parent)
 void FailureMessageLabel::set_message(const QString& lead, const QString& message)
 {
     m_pieces.clear();
-    for (const QChar c : lead + message) {
-        const QString spelt = spelling(c);
-        m_pieces.append(spelt.isEmpty() ? Piece{ QString(c), false } : Piece{ spelt, true });
+    m_fit_valid = false;
+    const QString whole = lead + message;
+    for (int i = 0; i < whole.size(); ++i) {
+        if (i == k_most_pieces / 2 && whole.size() > k_most_pieces) {
+            m_pieces.append(Piece{ QString(k_ellipsis), false });
+            i = whole.size() - k_most_pieces / 2;
+        }
+        const QString spelt = spelling(whole.at(i));
+        m_pieces.append(spelt.isEmpty() ? Piece{ QString(whole.at(i)), false } : Piece{ spelt, true });
     }
     setText(joined(m_pieces, nullptr));
     update_tooltip();
@@ -121,6 +130,18 @@ int FailureMessageLabel::lay_out(QTextLayout& layout, const QString& text, bool*
 }
 
 FailureMessageLabel::Fit FailureMessageLabel::fit() const
+{
+    if (m_fit_valid && m_fit_size == size() && m_fit_font == font()) {
+        return m_fit;
+    }
+    m_fit = fitted();
+    m_fit_size = size();
+    m_fit_font = font();
+    m_fit_valid = true;
+    return m_fit;
+}
+
+FailureMessageLabel::Fit FailureMessageLabel::fitted() const
 {
     Fit result;
     result.shown = joined(m_pieces, &result.marks);

@@ -18,7 +18,8 @@ public:
     explicit FailureMessageLabel(QWidget* parent = nullptr);
 
     /// Shows `lead` followed by `message`, whose control and invisible formatting characters are spelt out
-    /// (\n, \r, \t, \0, \xNN, \uNNNN). text() is the whole text as shown, nothing elided.
+    /// (\n, \r, \t, \0, \xNN, \uNNNN). text() is the whole text as shown, nothing elided, unless it runs
+    /// beyond any path Windows allows: then its middle is left out there and on hover as well.
     void set_message(const QString& lead, const QString& message);
 
     /// The lines drawn at the label's present size.
@@ -41,6 +42,7 @@ private:
         bool whole = true;
     };
     Fit fit() const;
+    Fit fitted() const;
     /// Offers the whole text on hover when the present size shows less.
     void update_tooltip();
     /// Lays out `text` in the label's width, line after line while they fit in its height (at least one).
@@ -51,4 +53,9 @@ private:
     static QString joined(const QVector<Piece>& pieces, QVector<QTextLayout::FormatRange>* marks);
 
     QVector<Piece> m_pieces;
+    /// The fit for the size and font it was made for; painting asks for it again and again.
+    mutable Fit m_fit;
+    mutable QSize m_fit_size;
+    mutable QFont m_fit_font;
+    mutable bool m_fit_valid = false;
 };

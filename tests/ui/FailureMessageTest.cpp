@@ -106,4 +106,20 @@ TEST_F(FailureDisplayTest, PointerFileWithALineEndShowsItAndALongMessageKeepsBot
     EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
+TEST_F(FailureDisplayTest, MessageFarLongerThanAnyPathStillShowsBothEnds)
+{
+    FailureMessageLabel label;
+    label.resize(400, 60);
+    label.show();
+    const QString message = QStringLiteral("start") + QString(1000000, QLatin1Char('x')) + QStringLiteral("end\n");
+    label.set_message(kLead, message);
+
+    const QString shown = label.displayed_lines().join(QString());
+    EXPECT_TRUE(shown.startsWith(kLead + "start")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("end\\n")) << shown.toStdString();
+    EXPECT_LT(label.text().size(), 50000);
+    EXPECT_TRUE(label.text().endsWith("end\\n"));
+    EXPECT_TRUE(plain(label.toolTip()).startsWith(kLead + "start"));
+}
+
 } // namespace
