@@ -61,8 +61,8 @@ bool platform_chosen(int argc, char** argv)
     if (!qEnvironmentVariableIsEmpty(k_platform_variable)) {
         return true;
     }
-    for (int i = 1; i < argc; ++i) {
-        // Qt reads its options with one dash or two.
+    // Qt reads its options with one dash or two, and a last "-platform" with no name after it chooses nothing.
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
             return true;
         }

@@ -471,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(E2e, NoDisplay,
                          testing::Values(NoDisplayCase{ "Help", { "--help" }, 0 },
                                          NoDisplayCase{ "UsageError", { "--mode", "bad" }, 2 },
                                          NoDisplayCase{ "RelativeFolder", { "--install_dir", "Games" }, 255 },
-                                         NoDisplayCase{ "Interactive", {}, 1 }),
+                                         NoDisplayCase{ "Interactive", {}, 1 },
+                                         NoDisplayCase{ "PlatformOptionWithoutName", { "--help", "-platform" }, 0 }),
                          [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(E2e, QuietInstallWithoutDisplay)
