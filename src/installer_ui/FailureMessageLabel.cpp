@@ -16,6 +16,9 @@ const int k_tooltip_width = 560;
 /// Pieces kept of a longer message, half from each end: more than the longest Windows path (32,767
 /// characters), fewer than would make laying the text out stall the interface.
 const int k_most_pieces = 40000;
+/// The spelt-out characters stand on the failure line's own red, in white.
+const char* const k_mark_background = "#FF4A4A";
+const char* const k_mark_text = "#FFFFFF";
 
 /// The spelling of a character that prints as nothing or moves the text around; empty for any other.
 QString spelling(QChar c)
@@ -70,9 +73,15 @@ void FailureMessageLabel::set_message(const QString& lead, const QString& messag
     m_fit_valid = false;
     const QString whole = lead + message;
     for (int i = 0; i < whole.size(); ++i) {
-        if (i == k_most_pieces / 2 && whole.size() > k_most_pieces) {
+        if (i >= k_most_pieces / 2 && whole.size() - i > k_most_pieces / 2) {
             m_pieces.append(Piece{ QString(k_ellipsis), false });
             i = whole.size() - k_most_pieces / 2;
+        }
+        // A character outside the basic plane stays one piece, so no elision splits it.
+        if (whole.at(i).isHighSurrogate() && i + 1 < whole.size() && whole.at(i + 1).isLowSurrogate()) {
+            m_pieces.append(Piece{ whole.mid(i, 2), false });
+            ++i;
+            continue;
         }
         const QString spelt = spelling(whole.at(i));
         m_pieces.append(spelt.isEmpty() ? Piece{ QString(whole.at(i)), false } : Piece{ spelt, true });
@@ -85,8 +94,8 @@ void FailureMessageLabel::set_message(const QString& lead, const QString& messag
 QString FailureMessageLabel::joined(const QVector<Piece>& pieces, QVector<QTextLayout::FormatRange>* marks)
 {
     QTextCharFormat marked;
-    marked.setBackground(QColor(0xFF, 0x4A, 0x4A));
-    marked.setForeground(Qt::white);
+    marked.setBackground(QColor(k_mark_background));
+    marked.setForeground(QColor(k_mark_text));
     QString text;
     for (const Piece& piece : pieces) {
         if (piece.spelt && marks != nullptr) {
@@ -204,7 +213,8 @@ QString FailureMessageLabel::tooltip_text() const
     int offset = 0;
     for (const Piece& piece : m_pieces) {
         if (piece.spelt) {
-            tip += QStringLiteral("<span style=\"background-color:#FF4A4A; color:#FFFFFF;\">");
+            tip += QStringLiteral("<span style=\"background-color:%1; color:%2;\">")
+                       .arg(k_mark_background, k_mark_text);
         }
         for (const QChar c : piece.text) {
             if (offset > 0 && breaks.contains(offset)) {
