@@ -34,7 +34,7 @@ if [ -n "${DISPLAY:-}" ]; then
   ./InstallSetup "$@" || status=$?
 else
   echo "no display: quiet install"
-  QT_QPA_PLATFORM=offscreen ./InstallSetup --quiet "$@" || status=$?
+  ./InstallSetup --quiet "$@" || status=$?
 fi
 echo "installer exit code: $status"
 

@@ -6,6 +6,7 @@
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/LoadUi.h"
 #include "installer/OSThread.h"
+#include "installer_ui/InstallExit.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
 #include "platform/System.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -31,6 +34,60 @@ void load_forms()
     const UiTypePair install = load_ui_type(ImagePath::install_ui());
     InstallWidget = install.first;
     InstallWindowWidget = install.second;
+}
+
+const char* const k_platform_variable = "QT_QPA_PLATFORM";
+
+QtMessageHandler g_qt_messages = nullptr;
+
+/// A fatal Qt error (no platform plugin, no connection to the display) ends the program with exit code 1
+/// and its message, where Qt would abort with a core dump.
+void end_on_fatal_message(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (g_qt_messages != nullptr) {
+            g_qt_messages(type, context, message);
+        }
+        return;
+    }
+    std::cout << std::flush;
+    std::cerr << message.toStdString() << std::endl;
+    std::_Exit(1);
+}
+
+/// The user chose Qt's platform: in the environment, or with Qt's own -platform option.
+bool platform_chosen(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty(k_platform_variable)) {
+        return true;
+    }
+    // Qt reads its options with one dash or two, and a last "-platform" with no name after it chooses nothing.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The application object; on a host with no display it comes up on Qt's offscreen platform, so the help,
+/// a usage error and a quiet install work there. The choice is not left in the environment, where the
+/// programs that the installer starts would inherit it.
+std::unique_ptr<QApplication> make_application(int& argc, char** argv, bool offscreen)
+{
+    if (!offscreen) {
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    const QByteArray before = qgetenv(k_platform_variable);
+    const bool was_set = qEnvironmentVariableIsSet(k_platform_variable);
+    qputenv(k_platform_variable, "offscreen");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    if (was_set) {
+        qputenv(k_platform_variable, before);
+    } else {
+        qunsetenv(k_platform_variable);
+    }
+    return app;
 }
 
 std::vector<std::string> remaining_arguments()
@@ -54,8 +111,10 @@ int run(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    g_qt_messages = qInstallMessageHandler(end_on_fatal_message);
+    const bool no_display = !platform::has_display() && !platform_chosen(argc, argv);
     int qt_argc = argc; // QApplication keeps a reference to it for its whole life
-    QApplication app(qt_argc, argv);
+    const std::unique_ptr<QApplication> app = make_application(qt_argc, argv, no_display);
 
     // Destroyed before the application on every way out; the worker it holds waits for a copy
     // still running, so the program never ends half way through one.
@@ -90,24 +149,20 @@ int run(int argc, char** argv)
     if (args.quiet) {
         // Connected after the page controller's own handlers, so the shortcuts, the uninstall
         // entry and the shell extension are done (or their failure reported) before the exit.
-        QObject::connect(page->os_work, &OSThread::success_signal, &app, &quiet_exit_slot);
-        QObject::connect(page->os_work, &OSThread::failure_signal, &app, [](const QString& error_text) {
-            std::cerr << error_text.toStdString() << std::endl;
-            QCoreApplication::exit(1);
-        });
+        exit_when_install_ends(page->os_work, app.get());
         page->start_install();
+    } else if (no_display) {
+        std::cerr << "InstallSetup: no display to show the installer on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set); run it with --quiet to install without a window"
+                  << std::endl;
+        return 1;
     } else {
         install_window->show();
     }
-    return app.exec();
+    return app->exec();
 }
 
 } // namespace
-
-void quiet_exit_slot()
-{
-    QCoreApplication::exit(0);
-}
 
 int installer_main(int argc, char** argv)
 {

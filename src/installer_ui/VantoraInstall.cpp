@@ -1,5 +1,6 @@
 #include "VantoraInstall.h"
 
+#include "FailureMessageLabel.h"
 #include "FormChild.h"
 #include "FormClasses.h"
 #include "InstallConfig.h"
@@ -23,10 +24,13 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTextCodec>
 #include <QThread>
+#include <QWindow>
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -45,6 +49,36 @@ QString decode_utf8(const QByteArray& bytes, const std::string& file)
         throw std::runtime_error("the payload pointer file " + file + " is not valid UTF-8 text");
     }
     return text;
+}
+
+/// The folder dialog with the owner's window as its parent window but none of the owner's stylesheets: Qt's
+/// own dialog would inherit the frameless window's transparent background and show black, with no names.
+QString choose_existing_directory(QWidget* owner, const QString& caption, const QString& dir)
+{
+    QFileDialog dialog(nullptr, caption, dir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (owner != nullptr) {
+        QWidget* owner_window = owner->window();
+        // The native window must exist to name its parent window: the window manager keeps the dialog above
+        // the installer, and a system dialog takes the installer as its owner.
+        dialog.winId();
+        dialog.windowHandle()->setTransientParent(owner_window->windowHandle());
+        // Centred over the installer as a dialog with a parent would be, and kept whole on its screen.
+        dialog.adjustSize();
+        QRect place(QPoint(), dialog.frameGeometry().size());
+        place.moveCenter(owner_window->frameGeometry().center());
+        if (const QScreen* screen = owner_window->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.moveLeft(std::max(area.left(), std::min(place.left(), area.right() + 1 - place.width())));
+            place.moveTop(std::max(area.top(), std::min(place.top(), area.bottom() + 1 - place.height())));
+        }
+        dialog.move(place.topLeft());
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace
@@ -97,9 +131,7 @@ const QString& VantoraInstall::user_agreement()
 VantoraInstall::VantoraInstall(QWidget* parent)
     : QWidget(parent)
 {
-    seams.existing_directory = [](QWidget* owner, const QString& caption, const QString& dir) {
-        return QFileDialog::getExistingDirectory(owner, caption, dir);
-    };
+    seams.existing_directory = choose_existing_directory;
     seams.is_admin = platform::is_user_an_admin;
     seams.run_and_wait = platform::run_and_wait;
     seams.shell_execute = platform::shell_execute;
@@ -184,9 +216,8 @@ void VantoraInstall::build_failure_widgets()
 {
     // The message takes the place of the progress line, in the bar that holds the progress bar.
     QWidget* bar = progressBar->parentWidget();
-    install_failed_label = new QLabel(bar);
+    install_failed_label = new FailureMessageLabel(bar);
     install_failed_label->setObjectName(QStringLiteral("install_failed_label"));
-    install_failed_label->setWordWrap(true);
     install_failed_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     install_failed_label->setStyleSheet(
         QStringLiteral("QLabel{color:#FF4A4A; font:12px '微软雅黑'; background-color:transparent;}"));
@@ -281,6 +312,7 @@ void VantoraInstall::start_install()
     os_work->old_file = current_tmp_path;
     os_work->new_file = current_user_set_path;
     os_work->start();
+    m_install_running = true;
 }
 
 QString VantoraInstall::resource_path() const
@@ -327,12 +359,14 @@ void VantoraInstall::install_success()
                               QString::fromStdString(config().uninst_name));
     install_shell_ext();
     stackedWidget->setCurrentWidget(installer_success_page);
+    m_install_running = false;
 }
 
 void VantoraInstall::install_failed(const QString& error_text)
 {
+    m_install_running = false;
     refresh_time.stop();
-    install_failed_label->setText(QString::fromUtf8("安装失败：") + error_text);
+    install_failed_label->set_message(QString::fromUtf8("安装失败："), error_text);
     set_failure_shown(true);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class FailureMessageLabel;
 class OSThread;
 class UninstallConfirmFrameLessWindow;
 class QCheckBox;
@@ -77,6 +78,9 @@ public:
     /// Registers the client's shell extension, elevated through the shell when not an administrator.
     void install_shell_ext();
 
+    /// True from the worker's start until its run has been answered: finishing steps done, or failure shown.
+    bool install_running() const { return m_install_running; }
+
     bool is_update = false;
     int current_image_index = 0;
     QString current_tmp_path;
@@ -113,7 +117,7 @@ public:
     QWidget* groupBox = nullptr;
 
     /// Shown on the progress page when an install cannot go on; hidden otherwise.
-    QLabel* install_failed_label = nullptr;
+    FailureMessageLabel* install_failed_label = nullptr;
     /// Leads back to the start page after a failed install.
     QPushButton* install_failed_back_button = nullptr;
 
@@ -131,4 +135,6 @@ private:
     void back_after_failure();
     void set_failure_shown(bool shown);
     void build_failure_widgets();
+
+    bool m_install_running = false;
 };

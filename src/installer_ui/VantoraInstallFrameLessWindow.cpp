@@ -1,7 +1,7 @@
 #include "VantoraInstallFrameLessWindow.h"
 
+#include "InstallExit.h"
 #include "VantoraInstall.h"
-#include "installer/OSThread.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 #include "window/TitleBar.h"
@@ -55,11 +55,15 @@ void VantoraInstallFrameLessWindow::start_client(const QString& exe_path)
 
 void VantoraInstallFrameLessWindow::closeEvent(QCloseEvent* event)
 {
-    if (install_window->os_work->isRunning()) {
-        std::cout << "the install is still copying files; the window can be closed once the copy has ended"
-                  << std::endl;
-        event->ignore();
+    if (!install_window->install_running()) {
+        FrameLessWindow::closeEvent(event);
         return;
     }
-    FrameLessWindow::closeEvent(event);
+    // A closed window would end the event loop and with it the finishing steps; a hidden one does not.
+    event->ignore();
+    hide();
+    if (!m_ends_with_install) {
+        m_ends_with_install = true;
+        exit_when_install_ends(install_window->os_work, this);
+    }
 }

@@ -26,10 +26,13 @@ public:
     VantoraInstall* install_window = nullptr;
 
 protected:
-    /// Refused while the worker copies, so the program never ends with the copy half done.
+    /// During an install only hides the window: the install runs on as a quiet install does and then ends
+    /// the program, so a close never leaves the copy half done.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void set_windows_size();
     void set_setup_window_title_bar();
+
+    bool m_ends_with_install = false;
 };

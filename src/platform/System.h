@@ -20,6 +20,10 @@ std::string full_path(const std::string& path);
 /// An environment variable, or nothing when it is unset.
 std::optional<std::string> environment(const std::string& name);
 
+/// Whether windows can be shown: always on Windows; elsewhere when the environment names an X11
+/// (DISPLAY) or Wayland (WAYLAND_DISPLAY) display.
+bool has_display();
+
 /// The running executable's full path, in Windows form.
 std::string executable_path();
 

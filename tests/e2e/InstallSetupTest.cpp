@@ -543,6 +543,27 @@ struct AppdataCase {
 };
 
 void PrintTo(const AppdataCase& c, std::ostream* os)
+
+/// A host with no display, where the user chose no Qt platform either.
+void without_display(QProcessEnvironment& env)
+{
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        env.remove(name);
+    }
+}
+
+std::size_t count_lines(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct NoDisplayCase {
+    const char* name;
+    std::vector<const char*> args;
+    int exit_code;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os)
 {
     *os << c.name;
 }

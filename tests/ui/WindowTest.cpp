@@ -7,19 +7,24 @@
 #include "installer_ui/UninstallConfirmFrameLessWindow.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
+#include "platform/WinPath.h"
 #include "window/TitleBar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
+#include <QTimer>
 
 namespace
 {
@@ -104,35 +109,128 @@ TEST_F(InstallWindowTest, LaunchButtonReachesTheWindow)
         [&] { return QFileInfo::exists(QString::fromStdString(folder + "/VtLauncher.exe.cwd")); }, 10000));
 }
 
-/// A worker that copies until the test lets it finish.
-class HeldWorker : public OSThread
-{
-public:
-    QSemaphore release;
-
-protected:
-    void run() override { release.acquire(); }
+struct CloseCase {
+    const char* name;
+    bool copy_fails;
+    int exit_code;
 };
 
-TEST_F(InstallWindowTest, ClosingIsRefusedWhileTheWorkerCopies)
+void PrintTo(const CloseCase& row, std::ostream* os)
 {
-    auto* held = new HeldWorker;
-    delete window->install_window->os_work;
-    window->install_window->os_work = held;
+    *os << row.name;
+}
+
+class CloseDuringInstallTest : public InstallWindowTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
+{
+    TempDir payload;
+    payload.write("plugins/a.dll", "dll");
+    TempDir parent;
+    const std::string target = parent.path() + "/VtClient";
+    write_pointer(payload.path());
+    VantoraInstall* page = window->install_window;
+    page->downloadPath->setText(QString::fromStdString(target));
+    int registrations = 0;
+    page->seams.is_admin = [] { return true; };
+    page->seams.run_and_wait = [&](const std::string&) {
+        ++registrations;
+        return 0;
+    };
+    // The worker stops at the removal of the old folder until the test lets it go on; a file put where the
+    // client folder goes makes the copy fail when it creates the folder "plugins" in it.
+    QSemaphore go_on;
+    page->os_work->set_shell([&](const std::string& line) {
+        if (line.rfind("rd ", 0) == 0) {
+            go_on.acquire();
+            if (GetParam().copy_fails) {
+                parent.write("VtClient", "not a folder");
+            }
+        }
+        return 0;
+    });
+    QSignalSpy launches(page, &VantoraInstall::exe_path);
     window->show();
-    held->start();
+    QTest::mouseClick(page->login_login_pushButton, Qt::LeftButton);
+    ASSERT_TRUE(page->install_running());
 
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(window->close());
-    QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << printed;
-
-    held->release.release();
-    ASSERT_TRUE(held->wait(10000));
     QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
+
+    // The program's own event loop: only the end of the install may end it.
+    QTimer::singleShot(0, [&] { go_on.release(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+    watchdog.start(30000);
+    testing::internal::CaptureStderr();
+    const int exit_code = QCoreApplication::exec();
+    const std::string printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(exit_code, GetParam().exit_code);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(launches.count(), 0);
+    if (GetParam().copy_fails) {
+        EXPECT_NE(printed.find("plugins"), std::string::npos) << printed;
+        EXPECT_EQ(registrations, 0);
+    } else {
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(read_file(target + "/plugins/a.dll"), "dll");
+        EXPECT_EQ(registrations, 1);
+        EXPECT_EQ(page->stackedWidget->currentWidget(), page->installer_success_page);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, CloseDuringInstallTest,
+                         ::testing::Values(CloseCase{ "CopyEnds", false, 0 }, CloseCase{ "CopyFails", true, 1 }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallWindowTest, CloseAfterAFailedInstallEndsTheProgramAtOnce)
+{
+    window->show();
+    // No pointer file: the install fails before the worker starts.
+    QTest::mouseClick(window->install_window->login_login_pushButton, Qt::LeftButton);
+    ASSERT_FALSE(window->install_window->install_running());
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
+{
+    TempDir parent;
+    const std::string games = parent.path() + "/Games";
+    parent.write("Games/keep.txt", "");
+    VantoraInstall* page = window->install_window;
+    page->downloadPath->setText(QString::fromStdString(parent.path()));
+    window->show();
+
+    QString caption;
+    QString start_folder;
+    QWindow* parent_window = nullptr;
+    QImage look;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        start_folder = dialog->directory().absolutePath();
+        parent_window = dialog->windowHandle()->transientParent();
+        look = dialog->grab().toImage();
+        dialog->selectFile(QString::fromStdString(games));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTest::mousePress(page->basic_set_verifyButton_4, Qt::LeftButton);
+
+    EXPECT_EQ(caption, "选取文件夹");
+    EXPECT_EQ(start_folder, QString::fromStdString(parent.path()));
+    EXPECT_EQ(parent_window, window->windowHandle());
+    // The dialog's own background, beside its first row of controls, is an opaque light colour.
+    ASSERT_FALSE(look.isNull());
+    const QColor background = look.pixelColor(2, 2);
+    EXPECT_EQ(background.alpha(), 255);
+    EXPECT_GT(qGray(background.rgb()), 128) << background.name().toStdString();
+    EXPECT_EQ(page->downloadPath->text().toStdString(), winpath::to_backslashes(games) + "\\VtClient");
 }
 
 struct HostWindow {

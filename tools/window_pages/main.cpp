@@ -1,4 +1,5 @@
-// Shows the install window on one page so it can be looked at: start, custom, progress, success or failure.
+// Shows the install window on one page so it can be looked at: start, custom, progress, success, failure,
+// failure-long (a long message that ends in a line end) or browse (the folder dialog over the custom-path page).
 // Run it from a folder that holds backend/plugins/ui (the stylesheet names its pictures relative to it).
 #include "FormClasses.h"
 #include "InstallConfig.h"
@@ -9,9 +10,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
@@ -54,6 +58,24 @@ int main(int argc, char* argv[])
         pages->stackedWidget->setCurrentWidget(pages->installer_success_page);
     } else if (page == "failure") {
         pages->run_install();
+    } else if (page == "failure-long") {
+        // A pointer file written with a line end, naming a deep payload folder that is not there.
+        QDir().mkpath(appdata.path() + "/VtClient");
+        QFile pointer(appdata.path() + "/VtClient/tmp.txt");
+        if (pointer.open(QIODevice::WriteOnly)) {
+            pointer.write(QString::fromUtf8("D:\\渲染农场\\客户端安装包\\2.10.0\\Vantora渲染农场-Windows-x64-"
+                                            "正式版-完整安装包\\payload\\client\\files\\unpacked\\"
+                                            "VtClient-2.10.0-full-release-build-20261212\\data\r\n")
+                              .toUtf8());
+            pointer.close();
+        }
+        pages->run_install();
+    } else if (page == "browse") {
+        pages->stackedWidget->setCurrentWidget(pages->installer_custom_page);
+        // A folder that exists, so the dialog opens on it; the window away from the corner shows the centring.
+        pages->downloadPath->setText(QString::fromStdString(source + "/backend/plugins/ui"));
+        window.move(200, 200);
+        QTimer::singleShot(500, pages, [pages] { pages->set_customize_install_path(); });
     } else if (page == "refused") {
         pages->setup_language_china_checkBox->setChecked(false);
         pages->set_page(pages->login_login_pushButton);

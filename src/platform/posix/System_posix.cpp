@@ -51,6 +51,17 @@ std::optional<std::string> environment(const std::string& name)
     return std::nullopt;
 }
 
+bool has_display()
+{
+    // An empty value names no display: the X and Wayland clients would fail to connect.
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" }) {
+        if (const char* value = std::getenv(name); value != nullptr && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string executable_path()
 {
     char buf[PATH_MAX];

@@ -240,4 +240,10 @@ std::string error_text(int code)
     return out;
 }
 
+bool has_display()
+{
+    // Qt's Windows platform starts in every session, whether its desktop is on a screen or not.
+    return true;
+}
+
 } // namespace platform
