@@ -75,7 +75,7 @@ void InstallJob::print_line(const std::string& line)
 {
     // Through std::cout, which platform::set_up_console points at a console as UTF-16; one write, so
     // a line of another thread never lands inside it.
-    const std::string text = line + '\n';
+    const std::string text = printable(line) + '\n';
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
 }
@@ -297,9 +297,14 @@ std::string InstallJob::copy_failure_text(const std::vector<std::string>& missin
 
 std::string InstallJob::quoted(const std::string& path)
 {
+    return '"' + path + '"';
+}
+
+std::string InstallJob::printable(const std::string& text)
+{
     static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : path) {
+    std::string out;
+    for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
         case '\n':
@@ -324,7 +329,7 @@ std::string InstallJob::quoted(const std::string& path)
             }
         }
     }
-    return out + '"';
+    return out;
 }
 
 bool InstallJob::copy_file(const std::string& file, const std::string& new_path)

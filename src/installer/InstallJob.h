@@ -70,14 +70,19 @@ public:
     /// Why removing `target` before copying `payload` would be unsafe; empty when it is not. Looks
     /// at the text and at what the system resolves both paths to.
     static std::string refusal(const std::string& target, const std::string& payload);
-    /// The path in double quotes, control characters written out (\n, \x1b) so none hides.
+    /// The path in double quotes. Control characters stay: the window shows them marked, and
+    /// printable() writes them out on the console.
     static std::string quoted(const std::string& path);
+    /// The text with control characters written out (\n, \x1b), so that none hides in a console
+    /// line or acts on the terminal.
+    static std::string printable(const std::string& text);
     /// What failed() says when files still could not be copied after the retry: how many, the first few.
     static std::string copy_failure_text(const std::vector<std::string>& missing);
 
     /// The command line that ends the processes of one image name.
     std::string kill_command(const std::string& image_name) const;
-    /// Writes one line on standard output at once, so it keeps its place among the tools' own lines.
+    /// Writes one line on standard output at once, so it keeps its place among the tools' own lines;
+    /// control characters written out.
     static void print_line(const std::string& line);
 
     /// The command line that removes a folder tree.

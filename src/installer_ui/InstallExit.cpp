@@ -13,7 +13,7 @@ void quiet_exit_slot()
 
 void quiet_failure_slot(const QString& error_text)
 {
-    std::cerr << error_text.toStdString() << std::endl;
+    std::cerr << InstallJob::printable(error_text.toStdString()) << std::endl;
     QCoreApplication::exit(1);
 }
 

@@ -543,27 +543,6 @@ struct AppdataCase {
 };
 
 void PrintTo(const AppdataCase& c, std::ostream* os)
-
-/// A host with no display, where the user chose no Qt platform either.
-void without_display(QProcessEnvironment& env)
-{
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
-        env.remove(name);
-    }
-}
-
-std::size_t count_lines(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-struct NoDisplayCase {
-    const char* name;
-    std::vector<const char*> args;
-    int exit_code;
-};
-
-void PrintTo(const NoDisplayCase& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -652,5 +631,108 @@ INSTANTIATE_TEST_SUITE_P(E2e, AppdataFolder,
                          testing::Values(AppdataCase{ "Folder", AppdataValue::Folder },
                                          AppdataCase{ "LinkToFolder", AppdataValue::LinkToFolder }),
                          [](const testing::TestParamInfo<AppdataCase>& info) { return std::string(info.param.name); });
+
+/// A host with no display, where the user chose no Qt platform either.
+void without_display(QProcessEnvironment& env)
+{
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        env.remove(name);
+    }
+}
+
+std::size_t count_lines(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct NoDisplayCase {
+    const char* name;
+    std::vector<const char*> args;
+    int exit_code;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoDisplay : public E2e, public testing::WithParamInterface<NoDisplayCase>
+{
+};
+
+TEST_P(NoDisplay, EndsAsWithADisplayExceptThatNoWindowCanOpen)
+{
+    point_to(make_payload(fs::path(scratch.path()) / "payload"));
+    edit_environment = without_display;
+    const auto r = run(to_args(GetParam().args));
+    EXPECT_EQ(r.exit_code, GetParam().exit_code) << r.out << r.err;
+    const auto [line, rest] = first_line(r.out);
+    expect_main_id_line(line);
+    if (GetParam().args.empty()) {
+        EXPECT_EQ(rest, "");
+        EXPECT_EQ(count_lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("--quiet"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(anything_installed());
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, NoDisplay,
+                         testing::Values(NoDisplayCase{ "Help", { "--help" }, 0 },
+                                         NoDisplayCase{ "UsageError", { "--mode", "bad" }, 2 },
+                                         NoDisplayCase{ "RelativeFolder", { "--install_dir", "Games" }, 255 },
+                                         NoDisplayCase{ "Interactive", {}, 1 },
+                                         NoDisplayCase{ "PlatformOptionWithoutName", { "--help", "-platform" }, 0 }),
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(E2e, QuietInstallWithoutDisplay)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    edit_environment = without_display;
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_mirror(payload, apps / "VtClient");
+    EXPECT_FALSE(fs::exists(launcher_log));
+}
+
+struct PlatformCase {
+    const char* name;
+    const char* display; ///< empty: none
+    const char* platform; ///< empty: none chosen
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlatformFailure : public E2e, public testing::WithParamInterface<PlatformCase>
+{
+};
+
+TEST_P(PlatformFailure, EndsWithCode1AndQtsMessageInsteadOfAnAbort)
+{
+    edit_environment = [](QProcessEnvironment& env) {
+        without_display(env);
+        if (*GetParam().display) {
+            env.insert("DISPLAY", GetParam().display);
+        }
+        if (*GetParam().platform) {
+            env.insert("QT_QPA_PLATFORM", GetParam().platform);
+        }
+    };
+    const auto r = run({ "--help" });
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("platform plugin"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, PlatformFailure,
+    testing::Values(PlatformCase{ "DisplayWithNoServer", ":9137", "" },
+                    PlatformCase{ "ChosenPlatformWithoutDisplay", "", "xcb" },
+                    PlatformCase{ "UnknownPlatform", "", "no-such-platform" }),
+    [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -192,10 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MissingRow{ "Five", 5, "5 files could not be copied: \"f1\", \"f2\", \"f3\" and 2 more" }),
     [](const testing::TestParamInfo<MissingRow>& info) { return std::string(info.param.name); });
 
-TEST(Quoted, WritesOutEveryControlCharacter)
+TEST(Printable, WritesOutEveryControlCharacter)
 {
-    EXPECT_EQ(InstallJob::quoted(std::string("C:\\p\n\r\t") + '\0' + "\x1b\x7f\u6e32"),
-              "\"C:\\p\\n\\r\\t\\0\\x1b\\x7f\u6e32\"");
+    EXPECT_EQ(InstallJob::printable(std::string("C:\\p\n\r\t") + '\0' + "\x1b\x7f\u6e32"),
+              "C:\\p\\n\\r\\t\\0\\x1b\\x7f\u6e32");
 }
 
 TEST_F(InstallRun, ProgressOfManyFilesStartsAtZeroAndEndsAtHundred)
