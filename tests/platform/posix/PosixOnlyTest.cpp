@@ -6,6 +6,7 @@
 
 #include "installer/DiskSpace.h"
 #include "platform/Error.h"
+#include "platform/HostPath.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
@@ -276,6 +277,81 @@ TEST(RdStandIn, RemovesLinksNotWhatTheyLeadTo)
     EXPECT_FALSE(fs::exists(dir / "target"));
     EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
 }
+
+TEST(RdStandIn, TreeThatIsALinkLosesOnlyTheLink)
+{
+    TempDir dir;
+    dir.write("outside/keep.txt", "keep");
+    fs::create_directory_symlink(dir / "outside", dir / "target");
+
+    platform::run_shell("rd /q /s \"" + (dir / "target") + "\"");
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target")));
+    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
+}
+
+TEST(RdStandIn, TreeDeeperThanTheDescriptorsItMayHoldIsRemoved)
+{
+    TempDir dir;
+    std::string deep = "tree";
+    for (int i = 0; i < 200; ++i) {
+        deep += "/d";
+    }
+    dir.write(deep + "/f.txt", "x");
+    dir.write("tree/d/beside.txt", "x");
+    // Fewer descriptors than the tree has levels: a walk that holds one per level cannot finish.
+    const std::string line = "ulimit -n 40 && exec '" + platform::host_path(helper_path()) + "' shell 'rd /q /s \""
+        + (dir / "tree") + "\"'";
+    EXPECT_EQ(platform::run_shell(line), 0);
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+}
+
+struct MountCase {
+    const char* name;
+    const char* mount_point; ///< relative to the scratch folder; the tree to remove is "tree"
+    bool own_files_go; ///< the tree's own files, beside the mount point, are removed
+};
+
+void PrintTo(const MountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RdAndMounts : public testing::TestWithParam<MountCase> {};
+
+TEST_P(RdAndMounts, WhatIsBehindAMountSurvives)
+{
+    // A user namespace lets any user bind folders of their own in a mount namespace of their own.
+    const std::string unshare = "unshare --map-root-user --mount --propagation private";
+    if (platform::run_shell(unshare + " true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no private mount namespace can be made here, so no folder can be bound safely";
+    }
+    TempDir dir;
+    dir.write("tree/own.txt", "own");
+    dir.write("tree/sub/deeper.txt", "deeper");
+    fs::create_directories(dir / "tree/sub/mnt");
+    dir.write("outside/keep.txt", "keep");
+    dir.write("outside/inner/keep.txt", "keep");
+
+    // The bind mount lives only in a private namespace, around the process that runs rd, so the
+    // machine's own mounts never change.
+    const std::string script = R"('mount --bind "$1" "$2" && exec "$3" shell "$4"')";
+    const std::string line = unshare + " /bin/sh -c " + script + " sh '" + (dir / "outside") + "' '"
+        + (dir / GetParam().mount_point) + "' '" + platform::host_path(helper_path()) + "' 'rd /q /s \""
+        + (dir / "tree") + "\"'";
+    EXPECT_EQ(platform::run_shell(line), 2) << "the mount point cannot go while it is in use";
+
+    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
+    EXPECT_EQ(read_file(dir / "outside/inner/keep.txt"), "keep");
+    EXPECT_NE(fs::exists(dir / "tree/own.txt"), GetParam().own_files_go);
+    EXPECT_NE(fs::exists(dir / "tree/sub/deeper.txt"), GetParam().own_files_go);
+}
+
+INSTANTIATE_TEST_SUITE_P(RdStandIn, RdAndMounts,
+                         testing::Values(MountCase{"BindMountInsideTheTree", "tree/sub/mnt", true},
+                                         // Hidden under the mount, so rd never sees them.
+                                         MountCase{"TreeIsItselfAMountPoint", "tree", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirSizeLinks, LinkToAFolderIsNotFollowedLinkToAFileCounts)
 {
