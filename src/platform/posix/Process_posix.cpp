@@ -268,14 +268,61 @@ bool valid_pid(std::uint32_t id)
     return id != 0 && id <= static_cast<std::uint32_t>(INT_MAX);
 }
 
+/// An image name as Windows compares it: every character upper-cased by its simple mapping, so
+/// "vtclient.EXE" and "VtClient.exe" name the same program. Bytes that are not UTF-8 stay apart
+/// from every character.
+std::wstring image_name_key(const std::string& name)
+{
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    std::wstring key;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            length = 1;
+        } else if ((lead >> 5) == 0x6) {
+            length = 2;
+        } else if ((lead >> 4) == 0xE) {
+            length = 3;
+        } else if ((lead >> 3) == 0x1E) {
+            length = 4;
+        }
+        bool valid = length > 0 && i + length <= name.size();
+        auto c = static_cast<wint_t>(length > 1 ? lead & (0x7F >> length) : lead);
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            key += static_cast<wchar_t>(0xDC00 + lead);
+            ++i;
+            continue;
+        }
+        if (utf8 != nullptr) {
+            c = towupper_l(c, utf8);
+        } else if (c >= 'a' && c <= 'z') {
+            c -= 'a' - 'A';
+        }
+        key += static_cast<wchar_t>(c);
+        i += length;
+    }
+    return key;
+}
+
 /// taskkill /T /F /IM NAME: ends every process of that image name with its whole tree.
 int kill_by_image_name(const std::string& name)
 {
     const auto list = read_proc();
     const auto self = static_cast<std::uint32_t>(getpid());
+    const std::wstring wanted = image_name_key(name);
+    const auto named = [&](const ProcEntry& p) {
+        return std::any_of(p.names.begin(), p.names.end(),
+                           [&](const std::string& n) { return image_name_key(n) == wanted; });
+    };
     std::set<std::uint32_t> targets;
     for (const ProcEntry& p : list) {
-        if (p.info.id != self && std::find(p.names.begin(), p.names.end(), name) != p.names.end()) {
+        if (p.info.id != self && named(p)) {
             targets.insert(p.info.id);
             for (std::uint32_t d : descendants_in(list, p.info.id)) {
                 targets.insert(d);

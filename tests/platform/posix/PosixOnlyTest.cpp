@@ -243,6 +243,51 @@ TEST(TaskkillStandIn, EndsTheNamedTreeButNotAnUnrelatedProcess)
     EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  NoSuchImage" + tag + ".exe"), 128);
 }
 
+struct ImageNameCase {
+    const char* name;
+    std::string running; ///< the image name of the started process, after the test's tag
+    std::string asked; ///< the name given to taskkill, after the same tag
+    bool ended;
+};
+
+void PrintTo(const ImageNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TaskkillImageName : public testing::TestWithParam<ImageNameCase> {};
+
+TEST_P(TaskkillImageName, ComparedLikeWindowsWithoutRegardToCase)
+{
+    // Digits have no case, so the tag keeps the names apart from other tests' without changing the case.
+    const auto tagged = [](const std::string& name) { return std::to_string(getpid()) + name; };
+    const std::string running = tagged(GetParam().running);
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), running);
+    KillOnExit cleanup{{running}};
+    ASSERT_GT(platform::shell_execute("", program, "sleep 60", 0), 32);
+    std::uint32_t id = 0;
+    ASSERT_TRUE(wait_until([&] { return (id = find_process(running)) != 0; }));
+
+    const int code = platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  " + tagged(GetParam().asked));
+
+    EXPECT_EQ(code, GetParam().ended ? 0 : 128);
+    if (GetParam().ended) {
+        EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(id)); }));
+    } else {
+        EXPECT_FALSE(ended(static_cast<pid_t>(id)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TaskkillStandIn, TaskkillImageName,
+    testing::Values(ImageNameCase{"OtherAsciiCase", "VtFakeCase.exe", "vtfakecase.EXE", true},
+                    ImageNameCase{"OtherCyrillicCase", u8"VtКлиент.exe", u8"VTКЛИЕНТ.exe", true},
+                    ImageNameCase{"ChineseName", u8"渲染客户端.exe", u8"渲染客户端.EXE", true},
+                    ImageNameCase{"LongerNameIsAnother", "VtFakeCase.exe.bak", "VtFakeCase.exe", false},
+                    ImageNameCase{"OtherLetterIsAnother", u8"VtFakeCasé.exe", "VtFakeCase.exe", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Processes, IdZeroSignalsNoProcessGroup)
 {
     // In a session of its own the child can only take itself down if the guard is missing.
