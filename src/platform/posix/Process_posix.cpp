@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -39,41 +40,27 @@ namespace {
     throw Error(error_text(code) + " (" + std::to_string(code) + ")");
 }
 
-/// Splits a command line the way Windows programs split theirs: blanks separate arguments outside
-/// double quotes; 2n backslashes before a quote give n backslashes and the quote toggles quoting,
-/// 2n+1 give n backslashes and a literal quote; other backslashes are literal. The program name
-/// (the first argument) knows no backslash escapes, as with CommandLineToArgvW.
-std::vector<std::string> split_command_line(const std::string& line)
+bool blank(char c)
 {
-    std::vector<std::string> args;
-    std::size_t i = 0;
+    return c == ' ' || c == '\t';
+}
+
+/// Splits the arguments that follow the program name the way Windows programs split theirs:
+/// blanks separate arguments outside double quotes; 2n backslashes before a quote give n
+/// backslashes and the quote toggles quoting, 2n+1 give n backslashes and a literal quote; other
+/// backslashes are literal.
+void split_arguments(const std::string& line, std::size_t i, std::vector<std::string>& args)
+{
     const std::size_t n = line.size();
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (i < n && blank(line[i])) {
-        ++i;
-    }
-    if (i == n) {
-        return args;
-    }
-    std::string program;
-    bool quoted = false;
-    for (; i < n && (quoted || !blank(line[i])); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else {
-            program += line[i];
-        }
-    }
-    args.push_back(program);
     for (;;) {
         while (i < n && blank(line[i])) {
             ++i;
         }
         if (i == n) {
-            return args;
+            return;
         }
         std::string arg;
-        quoted = false;
+        bool quoted = false;
         while (i < n && (quoted || !blank(line[i]))) {
             if (line[i] == '\\') {
                 std::size_t slashes = 0;
@@ -106,6 +93,38 @@ std::vector<std::string> split_command_line(const std::string& line)
     }
 }
 
+std::size_t skip_blanks(const std::string& line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && blank(line[i])) {
+        ++i;
+    }
+    return i;
+}
+
+/// Splits a whole command line; the program name (the first argument) knows no backslash
+/// escapes, as with CommandLineToArgvW.
+std::vector<std::string> split_command_line(const std::string& line)
+{
+    std::vector<std::string> args;
+    std::size_t i = skip_blanks(line);
+    if (i == line.size()) {
+        return args;
+    }
+    std::string program;
+    bool quoted = false;
+    for (; i < line.size() && (quoted || !blank(line[i])); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else {
+            program += line[i];
+        }
+    }
+    args.push_back(program);
+    split_arguments(line, i, args);
+    return args;
+}
+
 /// posix_spawn file actions that close every descriptor above the standard three in the child.
 class FileActions {
 public:
@@ -131,11 +150,12 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
-/// Starts argv[0] (searched on PATH when it has no "/"); glibc's posix_spawn reports a failed exec
-/// synchronously, so a missing program throws here.
-pid_t spawn(const std::vector<std::string>& args, const FileActions& actions, short flags = 0)
+/// Starts `file` (searched on PATH when it has no "/") with the arguments; glibc's posix_spawn
+/// reports a failed exec synchronously, so a missing program throws here.
+pid_t spawn(const std::string& file, const std::vector<std::string>& args, const FileActions& actions,
+            short flags = 0)
 {
-    if (args.empty() || args.front().empty()) {
+    if (file.empty() || args.empty()) {
         throw_errno(ENOENT);
     }
     std::vector<char*> argv;
@@ -147,12 +167,65 @@ pid_t spawn(const std::vector<std::string>& args, const FileActions& actions, sh
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, flags);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], actions.get(), &attr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, file.c_str(), actions.get(), &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         throw_errno(rc);
     }
     return pid;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const FileActions& actions, short flags = 0)
+{
+    return spawn(args.empty() ? std::string() : args.front(), args, actions, flags);
+}
+
+/// The file that a host path names as a program: a regular file, links followed; a bare name
+/// is looked up on PATH as posix_spawnp would. Empty when there is none.
+std::string program_file(const std::string& host)
+{
+    const auto regular = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    if (host.empty() || host.find('/') != std::string::npos) {
+        return regular(host) ? host : std::string();
+    }
+    const char* env = std::getenv("PATH");
+    std::istringstream folders(env != nullptr ? env : "/bin:/usr/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + host;
+        if (regular(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+/// Reads a command line the way CreateProcessW does when it is given no application name: a
+/// quoted program name is taken whole; otherwise the text up to each blank in turn is tried as
+/// the program until one names a file, so "C:\my dir\uninst.exe /S" starts "C:\my dir\uninst.exe"
+/// unless a file "C:\my" exists. Returns the file to start and the arguments, argv[0] first.
+std::pair<std::string, std::vector<std::string>> program_and_arguments(const std::string& line)
+{
+    const std::size_t begin = skip_blanks(line);
+    if (begin < line.size() && line[begin] == '"') {
+        auto args = split_command_line(line);
+        args.front() = host_path(args.front());
+        return {args.front(), args};
+    }
+    for (std::size_t end = begin; end <= line.size(); ++end) {
+        if (end < line.size() && !blank(line[end])) {
+            continue;
+        }
+        const std::string program = host_path(line.substr(begin, end - begin));
+        if (const std::string file = program_file(program); !file.empty()) {
+            std::vector<std::string> args{program};
+            split_arguments(line, end, args);
+            return {file, args};
+        }
+    }
+    throw_errno(ENOENT);
 }
 
 int wait_for(pid_t pid)
@@ -640,12 +713,9 @@ int run_shell(const std::string& command_line)
 
 int run_and_wait(const std::string& command_line)
 {
-    auto args = split_command_line(command_line);
-    if (!args.empty()) {
-        args.front() = host_path(args.front());
-    }
+    const auto [file, args] = program_and_arguments(command_line);
     FileActions actions;
-    return wait_for(spawn(args, actions));
+    return wait_for(spawn(file, args, actions));
 }
 
 void start_detached(const std::string& program, const std::string& working_folder)

@@ -196,6 +196,19 @@ TEST(Detached, RelativeProgramIsTakenFromTheCallersFolder)
     EXPECT_FALSE(record_of(dir / "elsewhere").empty());
 }
 
+TEST(RunAndWait, TheFirstPrefixThatNamesAFileIsTheProgram)
+{
+    // As on Windows, where an unquoted "C:\Program Files\x.exe" starts C:\Program.exe when that
+    // exists: here "my" is a program, and it does not know the mode "dir/VtUninst.exe".
+    TempDir dir;
+    const std::string shorter = copy_helper(dir.path(), "my");
+    fs::create_directory(dir / "my dir");
+    copy_helper(dir / "my dir", "VtUninst.exe");
+    EXPECT_EQ(platform::run_and_wait(dir / "my dir/VtUninst.exe exit 7"), 99);
+    fs::remove(shorter);
+    EXPECT_EQ(platform::run_and_wait(dir / "my dir/VtUninst.exe exit 7"), 7);
+}
+
 /// Ends what a test started, whatever the test's outcome.
 struct KillOnExit {
     std::vector<std::string> names;
