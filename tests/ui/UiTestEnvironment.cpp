@@ -6,8 +6,10 @@
 #include "InstallConfig.h"
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/LoadUi.h"
+#include "installer/OSThread.h"
 #include "installer_ui/VantoraInstall.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
@@ -93,7 +95,13 @@ void UiTest::SetUp()
 
 std::unique_ptr<VantoraInstall> UiTest::make_install()
 {
-    return std::make_unique<VantoraInstall>();
+    auto install = std::make_unique<VantoraInstall>();
+    // The real taskkill would end every process of the machine named like the client, and these
+    // tests start none: the worker is told that none runs. The old client folder is still removed.
+    install->os_work->set_shell([](const std::string& line) {
+        return line.find("taskkill.exe") != std::string::npos ? 128 : platform::run_shell(line);
+    });
+    return install;
 }
 
 void UiTest::write_pointer(const std::string& bytes)
