@@ -14,7 +14,8 @@ namespace platform {
 int run_shell(const std::string& command_line);
 
 /// Starts a command line directly (no shell, no creation flags, no inherited handles) and
-/// waits for it; returns its exit code.
+/// waits for it; returns its exit code. An unquoted program name is found as CreateProcessW
+/// finds one: the text up to each blank in turn, until it names a file.
 int run_and_wait(const std::string& command_line);
 
 /// Starts a program with no arguments, detached (Windows: DETACHED_PROCESS |

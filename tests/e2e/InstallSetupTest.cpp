@@ -47,6 +47,27 @@ void write_file(const fs::path& p, const std::string& content)
     std::ofstream(p, std::ios::binary) << content;
 }
 
+/// How the installer is started: in a process-id namespace of its own, with its own /proc, so
+/// that the taskkill stand-in sees and ends only the processes of that one run and never a
+/// program of the machine that is named like the client. The namespace ends with the installer,
+/// and so does whatever the installer started. Empty when no such namespace can be made here.
+const QStringList& confinement()
+{
+    static const QStringList prefix = [] {
+        const QStringList own_proc = { "--pid", "--fork", "--mount-proc", "--kill-child" };
+        // Without root, a user namespace that keeps the user who they are lets /proc be mounted.
+        for (const QStringList& options : { own_proc, QStringList{ "--map-current-user" } + own_proc }) {
+            QProcess probe;
+            probe.start("unshare", options + QStringList{ "true" });
+            if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+                return options;
+            }
+        }
+        return QStringList{};
+    }();
+    return prefix;
+}
+
 /// A scratch user: application-data, home and XDG folders of its own, so nothing of the real
 /// user's is read or touched.
 class E2e : public testing::Test
@@ -66,6 +87,14 @@ protected:
         fs::permissions(runtime_dir, fs::perms::owner_all, fs::perm_options::replace);
     }
 
+    void SetUp() override
+    {
+        if (confinement().isEmpty()) {
+            GTEST_SKIP() << "no process-id namespace can be made here, and unconfined the installer would end "
+                            "every process of the machine named like the client";
+        }
+    }
+
     RunResult run(const QStringList& args, const std::string& program = binary_dir() + "/InstallSetup")
     {
         QProcess p;
@@ -79,7 +108,7 @@ protected:
         edit_environment(env);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QString::fromStdString(scratch.path()));
-        p.start(QString::fromStdString(program), args);
+        p.start("unshare", confinement() + QStringList{ QString::fromStdString(program) } + args);
         RunResult r;
         if (!p.waitForStarted(k_timeout_ms)) {
             ADD_FAILURE() << "cannot start " << program << ": " << p.errorString().toStdString();
@@ -734,5 +763,43 @@ INSTANTIATE_TEST_SUITE_P(
                     PlatformCase{ "ChosenPlatformWithoutDisplay", "", "xcb" },
                     PlatformCase{ "UnknownPlatform", "", "no-such-platform" }),
     [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
+
+TEST_F(E2e, EndsOnlyTheClientProcessesOfItsOwnRun)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    // Programs named like the client (in another case, as Windows names match): one started by
+    // this test beside the installer, one started in the installer's own namespace just before it.
+    const auto fake_client = [&](const std::string& folder, const std::string& name) {
+        const fs::path file = fs::path(scratch.path()) / folder / name;
+        fs::create_directories(file.parent_path());
+        fs::copy_file("/bin/sleep", file);
+        return file;
+    };
+    const fs::path beside = fake_client("beside", "VTCLIENT.EXE");
+    const fs::path inside = fake_client("inside", "vtclient.exe");
+    QProcess outside;
+    outside.start(QString::fromStdString(beside.string()), { "60" });
+    ASSERT_TRUE(outside.waitForStarted(k_timeout_ms));
+
+    // The installer starts once the fake client runs under its own name, so the stand-in meets it.
+    const QString script = R"sh("$0" 60 &
+                               while [ "$(readlink /proc/$!/exe)" != "$(readlink -f "$0")" ]; do sleep 0.01; done
+                               exec "$1" --quiet --install_dir "$2")sh";
+    const QString installer = QString::fromStdString(binary_dir() + "/InstallSetup");
+    const auto r = run({ "-c", script, QString::fromStdString(inside.string()), installer,
+                         QString::fromStdString(apps.string()) },
+                       "/bin/sh");
+
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("\"VtClient.exe\" not found"), std::string::npos) << "the fake client inside was not ended\n"
+                                                                           << r.err;
+    EXPECT_NE(r.err.find("\"SceneProbe.exe\" not found"), std::string::npos) << r.err;
+    EXPECT_FALSE(outside.waitForFinished(100)) << "a program beside the installer was ended";
+    outside.kill();
+    outside.waitForFinished(5000);
+    expect_mirror(payload, apps / "VtClient");
+}
 
 } // namespace

@@ -81,10 +81,24 @@ TEST(Process, RunAndWaitGivesTheExitCode)
     EXPECT_EQ(platform::run_and_wait(quoted(helper_path()) + " exit 0"), 0);
 }
 
+TEST(Process, UnquotedProgramInAFolderWithBlanksIsFound)
+{
+    // Tried prefix by prefix: "...\my" is a folder, not a program, so the search goes on.
+    TempDir dir;
+    fs::create_directory(fs::u8path(dir / "my"));
+    fs::create_directory(fs::u8path(dir / "my dir"));
+    const std::string program = copy_helper(dir / "my dir", std::string("VtUninst") + VT_EXE_SUFFIX);
+    const std::string out = dir / "args.txt";
+    ASSERT_EQ(platform::run_and_wait(program + " args " + quoted(out) + " /S \"a b\""), 0);
+    EXPECT_EQ(lines_of(read_file(out)), (std::vector<std::string>{"/S", "a b"}));
+}
+
 TEST(Process, RunAndWaitOfNothingStartableThrows)
 {
     TempDir dir;
-    for (const std::string& line : {std::string(), std::string("   "), quoted(dir / "missing.exe") + " /s"}) {
+    const std::string unquoted_missing = (fs::u8path(dir / "no such") / "x.exe").u8string() + " /s";
+    for (const std::string& line :
+         {std::string(), std::string("   "), quoted(dir / "missing.exe") + " /s", unquoted_missing}) {
         SCOPED_TRACE(line);
         try {
             platform::run_and_wait(line);

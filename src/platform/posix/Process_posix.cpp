@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -20,12 +21,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
+#include <locale.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wctype.h>
 
 extern char** environ;
 
@@ -38,41 +40,27 @@ namespace {
     throw Error(error_text(code));
 }
 
-/// Splits a command line the way Windows programs split theirs: blanks separate arguments outside
-/// double quotes; 2n backslashes before a quote give n backslashes and the quote toggles quoting,
-/// 2n+1 give n backslashes and a literal quote; other backslashes are literal. The program name
-/// (the first argument) knows no backslash escapes, as with CommandLineToArgvW.
-std::vector<std::string> split_command_line(const std::string& line)
+bool blank(char c)
 {
-    std::vector<std::string> args;
-    std::size_t i = 0;
+    return c == ' ' || c == '\t';
+}
+
+/// Splits the arguments that follow the program name the way Windows programs split theirs:
+/// blanks separate arguments outside double quotes; 2n backslashes before a quote give n
+/// backslashes and the quote toggles quoting, 2n+1 give n backslashes and a literal quote; other
+/// backslashes are literal.
+void split_arguments(const std::string& line, std::size_t i, std::vector<std::string>& args)
+{
     const std::size_t n = line.size();
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (i < n && blank(line[i])) {
-        ++i;
-    }
-    if (i == n) {
-        return args;
-    }
-    std::string program;
-    bool quoted = false;
-    for (; i < n && (quoted || !blank(line[i])); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else {
-            program += line[i];
-        }
-    }
-    args.push_back(program);
     for (;;) {
         while (i < n && blank(line[i])) {
             ++i;
         }
         if (i == n) {
-            return args;
+            return;
         }
         std::string arg;
-        quoted = false;
+        bool quoted = false;
         while (i < n && (quoted || !blank(line[i]))) {
             if (line[i] == '\\') {
                 std::size_t slashes = 0;
@@ -105,6 +93,38 @@ std::vector<std::string> split_command_line(const std::string& line)
     }
 }
 
+std::size_t skip_blanks(const std::string& line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && blank(line[i])) {
+        ++i;
+    }
+    return i;
+}
+
+/// Splits a whole command line; the program name (the first argument) knows no backslash
+/// escapes, as with CommandLineToArgvW.
+std::vector<std::string> split_command_line(const std::string& line)
+{
+    std::vector<std::string> args;
+    std::size_t i = skip_blanks(line);
+    if (i == line.size()) {
+        return args;
+    }
+    std::string program;
+    bool quoted = false;
+    for (; i < line.size() && (quoted || !blank(line[i])); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else {
+            program += line[i];
+        }
+    }
+    args.push_back(program);
+    split_arguments(line, i, args);
+    return args;
+}
+
 /// posix_spawn file actions that close every descriptor above the standard three in the child.
 class FileActions {
 public:
@@ -130,11 +150,12 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
-/// Starts argv[0] (searched on PATH when it has no "/"); glibc's posix_spawn reports a failed exec
-/// synchronously, so a missing program throws here.
-pid_t spawn(const std::vector<std::string>& args, const FileActions& actions, short flags = 0)
+/// Starts `file` (searched on PATH when it has no "/") with the arguments; glibc's posix_spawn
+/// reports a failed exec synchronously, so a missing program throws here.
+pid_t spawn(const std::string& file, const std::vector<std::string>& args, const FileActions& actions,
+            short flags = 0)
 {
-    if (args.empty() || args.front().empty()) {
+    if (file.empty() || args.empty()) {
         throw_errno(ENOENT);
     }
     std::vector<char*> argv;
@@ -146,12 +167,65 @@ pid_t spawn(const std::vector<std::string>& args, const FileActions& actions, sh
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, flags);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], actions.get(), &attr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, file.c_str(), actions.get(), &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         throw_errno(rc);
     }
     return pid;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const FileActions& actions, short flags = 0)
+{
+    return spawn(args.empty() ? std::string() : args.front(), args, actions, flags);
+}
+
+/// The file that a host path names as a program: a regular file, links followed; a bare name
+/// is looked up on PATH as posix_spawnp would. Empty when there is none.
+std::string program_file(const std::string& host)
+{
+    const auto regular = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    if (host.empty() || host.find('/') != std::string::npos) {
+        return regular(host) ? host : std::string();
+    }
+    const char* env = std::getenv("PATH");
+    std::istringstream folders(env != nullptr ? env : "/bin:/usr/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + host;
+        if (regular(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+/// Reads a command line the way CreateProcessW does when it is given no application name: a
+/// quoted program name is taken whole; otherwise the text up to each blank in turn is tried as
+/// the program until one names a file, so "C:\my dir\uninst.exe /S" starts "C:\my dir\uninst.exe"
+/// unless a file "C:\my" exists. Returns the file to start and the arguments, argv[0] first.
+std::pair<std::string, std::vector<std::string>> program_and_arguments(const std::string& line)
+{
+    const std::size_t begin = skip_blanks(line);
+    if (begin < line.size() && line[begin] == '"') {
+        auto args = split_command_line(line);
+        args.front() = host_path(args.front());
+        return {args.front(), args};
+    }
+    for (std::size_t end = begin; end <= line.size(); ++end) {
+        if (end < line.size() && !blank(line[end])) {
+            continue;
+        }
+        const std::string program = host_path(line.substr(begin, end - begin));
+        if (const std::string file = program_file(program); !file.empty()) {
+            std::vector<std::string> args{program};
+            split_arguments(line, end, args);
+            return {file, args};
+        }
+    }
+    throw_errno(ENOENT);
 }
 
 int wait_for(pid_t pid)
@@ -267,14 +341,61 @@ bool valid_pid(std::uint32_t id)
     return id != 0 && id <= static_cast<std::uint32_t>(INT_MAX);
 }
 
+/// An image name as Windows compares it: every character upper-cased by its simple mapping, so
+/// "vtclient.EXE" and "VtClient.exe" name the same program. Bytes that are not UTF-8 stay apart
+/// from every character.
+std::wstring image_name_key(const std::string& name)
+{
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    std::wstring key;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            length = 1;
+        } else if ((lead >> 5) == 0x6) {
+            length = 2;
+        } else if ((lead >> 4) == 0xE) {
+            length = 3;
+        } else if ((lead >> 3) == 0x1E) {
+            length = 4;
+        }
+        bool valid = length > 0 && i + length <= name.size();
+        auto c = static_cast<wint_t>(length > 1 ? lead & (0x7F >> length) : lead);
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            key += static_cast<wchar_t>(0xDC00 + lead);
+            ++i;
+            continue;
+        }
+        if (utf8 != nullptr) {
+            c = towupper_l(c, utf8);
+        } else if (c >= 'a' && c <= 'z') {
+            c -= 'a' - 'A';
+        }
+        key += static_cast<wchar_t>(c);
+        i += length;
+    }
+    return key;
+}
+
 /// taskkill /T /F /IM NAME: ends every process of that image name with its whole tree.
 int kill_by_image_name(const std::string& name)
 {
     const auto list = read_proc();
     const auto self = static_cast<std::uint32_t>(getpid());
+    const std::wstring wanted = image_name_key(name);
+    const auto named = [&](const ProcEntry& p) {
+        return std::any_of(p.names.begin(), p.names.end(),
+                           [&](const std::string& n) { return image_name_key(n) == wanted; });
+    };
     std::set<std::uint32_t> targets;
     for (const ProcEntry& p : list) {
-        if (p.info.id != self && std::find(p.names.begin(), p.names.end(), name) != p.names.end()) {
+        if (p.info.id != self && named(p)) {
             targets.insert(p.info.id);
             for (std::uint32_t d : descendants_in(list, p.info.id)) {
                 targets.insert(d);
@@ -295,16 +416,240 @@ int kill_by_image_name(const std::string& name)
     return 0;
 }
 
-int remove_entry(const char* path, const struct stat*, int type, FTW*)
+/// Which mount a file-system entry belongs to, and whether it is the root of one. The Linux
+/// mount id tells bind mounts of one file system apart, which the device number cannot; the
+/// device number is the fallback where the kernel gives no mount id.
+struct Place {
+    bool exists = false;
+    bool folder = false;
+    bool mount_root = false; ///< known only where the kernel reports it
+    std::uint64_t mount = 0;
+    std::uint64_t inode = 0;
+};
+
+Place place_of(int dir_fd, const char* name)
 {
-    const int rc = type == FTW_DP || type == FTW_DNR ? rmdir(path) : unlink(path);
-    if (rc != 0) {
-        std::cerr << path << " - " << error_text(errno) << std::endl;
+    Place place;
+#if defined(__linux__)
+    struct statx sx {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+    if (statx(dir_fd, name, flags, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
+        place.exists = true;
+        place.inode = sx.stx_ino;
+        place.folder = S_ISDIR(sx.stx_mode);
+        place.mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
+            && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        place.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id
+                                                         : (std::uint64_t{sx.stx_dev_major} << 32 | sx.stx_dev_minor);
+        return place;
     }
-    return 0; // carry on: what cannot be removed stays
+    if (errno != ENOSYS) {
+        return place;
+    }
+#endif
+    struct stat st {};
+    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0)) == 0) {
+        place.exists = true;
+        place.folder = S_ISDIR(st.st_mode);
+        place.mount = static_cast<std::uint64_t>(st.st_dev);
+        place.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
+    return place;
 }
 
-/// rd /q /s "FOLDER": removes that tree without following links; a link itself is removed.
+/// What rd says about an entry it cannot remove; it goes on with the rest.
+void report(const std::string& path, int code)
+{
+    std::cerr << path << " - " << error_text(code) << std::endl;
+}
+
+/// The names in an open folder, read before anything in it is removed.
+std::vector<std::string> entry_names(int fd)
+{
+    std::vector<std::string> names;
+    const int own = dup(fd);
+    DIR* dir = own >= 0 ? fdopendir(own) : nullptr;
+    if (dir == nullptr) {
+        if (own >= 0) {
+            close(own);
+        }
+        return names;
+    }
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+/// Opens a folder below an open one without following a link and without entering another
+/// mount. -1 when it cannot be opened (errno tells why) or when it lies on another mount or, with
+/// an `inode` given, is no longer that folder (errno 0: nothing to report but what rmdir says).
+int open_folder(int dir_fd, const std::string& name, std::uint64_t mount, std::uint64_t inode = 0,
+                Place* opened = nullptr)
+{
+    const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    const Place place = place_of(fd, "");
+    if (place.mount_root || place.mount != mount || (inode != 0 && place.inode != inode)) {
+        close(fd);
+        errno = 0;
+        return -1;
+    }
+    if (opened != nullptr) {
+        *opened = place;
+    }
+    return fd;
+}
+
+/// Removes what lies below one open folder, depth first, on its mount only. It holds descriptors
+/// for a few folders of the current path, so no depth runs out of them: a folder given up is
+/// opened again from the nearest one still held, name by name, and must still be the same folder.
+class TreeRemoval {
+public:
+    TreeRemoval(int root, const std::string& path, const Place& place) : m_mount(place.mount)
+    {
+        enter(root, {}, path, place.inode);
+    }
+    ~TreeRemoval()
+    {
+        for (const Level& level : m_levels) {
+            if (level.fd >= 0) {
+                close(level.fd);
+            }
+        }
+    }
+    TreeRemoval(const TreeRemoval&) = delete;
+    TreeRemoval& operator=(const TreeRemoval&) = delete;
+
+    /// Removes everything below the root folder that can go; what cannot is reported and stays.
+    void run()
+    {
+        while (!m_levels.empty()) {
+            const int dir = fd_of(m_levels.size() - 1);
+            Level& level = m_levels.back();
+            if (dir < 0 || level.next == level.names.size()) {
+                if (dir < 0 && errno != 0) {
+                    report(level.path, errno);
+                }
+                leave();
+                continue;
+            }
+            const std::string& name = level.names[level.next++];
+            const std::string entry = level.path + "/" + name;
+            const Place here = place_of(dir, name.c_str());
+            if (!here.exists) {
+                if (errno != ENOENT) {
+                    report(entry, errno);
+                }
+                continue;
+            }
+            if (!here.folder) {
+                if (unlinkat(dir, name.c_str(), 0) != 0) {
+                    report(entry, errno);
+                }
+                continue;
+            }
+            // A folder where another mount sits is never entered, only offered to rmdir.
+            Place opened;
+            const int fd = open_folder(dir, name, m_mount, 0, &opened);
+            if (fd >= 0) {
+                enter(fd, name, entry, opened.inode);
+                continue;
+            }
+            const int open_error = errno;
+            if (unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0) {
+                report(entry, open_error != 0 ? open_error : errno);
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t k_held_folders = 32;
+
+    struct Level {
+        int fd = -1;
+        std::string name; ///< in the folder above; empty for the root
+        std::string path; ///< for messages
+        std::uint64_t inode = 0;
+        std::vector<std::string> names;
+        std::size_t next = 0;
+    };
+
+    void enter(int fd, const std::string& name, const std::string& path, std::uint64_t inode)
+    {
+        m_levels.push_back(Level{-1, name, path, inode, entry_names(fd)});
+        hold(m_levels.size() - 1, fd);
+    }
+
+    /// Keeps the descriptor of a level, giving up the one nearest the root (never the root's own:
+    /// every folder is found again from it) when too many are held.
+    void hold(std::size_t index, int fd)
+    {
+        if (m_held == k_held_folders) {
+            for (std::size_t i = 1; i < m_levels.size(); ++i) {
+                if (m_levels[i].fd >= 0) {
+                    close(m_levels[i].fd);
+                    m_levels[i].fd = -1;
+                    --m_held;
+                    break;
+                }
+            }
+        }
+        m_levels[index].fd = fd;
+        ++m_held;
+    }
+
+    /// Goes back up: the finished folder is removed from the one above it.
+    void leave()
+    {
+        const Level done = std::move(m_levels.back());
+        m_levels.pop_back();
+        if (done.fd >= 0) {
+            close(done.fd);
+            --m_held;
+        }
+        if (m_levels.empty()) {
+            return;
+        }
+        const int above = fd_of(m_levels.size() - 1);
+        if (above >= 0 && unlinkat(above, done.name.c_str(), AT_REMOVEDIR) != 0) {
+            report(done.path, errno);
+        }
+    }
+
+    /// The descriptor of a level, opened again along the path from the nearest level held; the
+    /// levels on the way are held too, so that going further up costs no new walk.
+    int fd_of(std::size_t index)
+    {
+        std::size_t i = index;
+        while (m_levels[i].fd < 0) {
+            --i;
+        }
+        for (++i; i <= index; ++i) {
+            const int fd = open_folder(m_levels[i - 1].fd, m_levels[i].name, m_mount, m_levels[i].inode);
+            if (fd < 0) {
+                return -1;
+            }
+            hold(i, fd);
+        }
+        return m_levels[index].fd;
+    }
+
+    const std::uint64_t m_mount;
+    std::vector<Level> m_levels;
+    std::size_t m_held = 0;
+};
+
+/// rd /q /s "FOLDER": removes that tree. Like Windows' rd, which never enters a junction or a
+/// mount point, it follows no link and enters no other mount: a link goes by itself, and the
+/// folder where another mount sits is only offered to rmdir, which leaves it while it is in use,
+/// so what lies behind it stays whole. A tree that is itself a mount point is not entered either.
 int remove_tree(const std::string& folder)
 {
     const std::string path = host_path(folder);
@@ -320,8 +665,23 @@ int remove_tree(const std::string& folder)
         std::cerr << "The directory name is invalid." << std::endl;
         return 2;
     }
-    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-    return lstat(path.c_str(), &st) == 0 ? 2 : 0;
+    const int root = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root < 0) {
+        report(path, errno);
+        return 2;
+    }
+    const Place top = place_of(root, "");
+    const Place above = place_of(root, "..");
+    if (top.mount_root || (above.exists && above.mount != top.mount)) {
+        close(root);
+    } else {
+        TreeRemoval(root, path, top).run();
+    }
+    if (rmdir(path.c_str()) != 0) {
+        report(path, errno);
+        return 2;
+    }
+    return 0;
 }
 
 bool starts_with(const std::string& text, const std::string& prefix)
@@ -353,12 +713,9 @@ int run_shell(const std::string& command_line)
 
 int run_and_wait(const std::string& command_line)
 {
-    auto args = split_command_line(command_line);
-    if (!args.empty()) {
-        args.front() = host_path(args.front());
-    }
+    const auto [file, args] = program_and_arguments(command_line);
     FileActions actions;
-    return wait_for(spawn(args, actions));
+    return wait_for(spawn(file, args, actions));
 }
 
 void start_detached(const std::string& program, const std::string& working_folder)

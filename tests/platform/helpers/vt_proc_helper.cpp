@@ -5,6 +5,7 @@
 //   args FILE ARG...           writes each ARG on a line of its own to FILE
 //   sleep SECONDS              sleeps
 //   tree SECONDS PROGRAM       starts PROGRAM "sleep SECONDS" without waiting, then sleeps
+//   shell LINE                 runs LINE through the command shell and ends with its exit code
 #include "platform/Process.h"
 
 #include <chrono>
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
         platform::shell_execute("", argv[3], std::string("sleep ") + argv[2], 0);
         sleep_for(argv[2]);
         return 0;
+    }
+    if (mode == "shell" && argc == 3) {
+        return platform::run_shell(argv[2]);
     }
     return 99;
 }

@@ -5,6 +5,7 @@
 
 #include "installer/DiskSpace.h"
 #include "platform/Error.h"
+#include "platform/HostPath.h"
 #include "platform/Process.h"
 
 #include <gmock/gmock.h>
@@ -85,6 +86,19 @@ TEST(Detached, RelativeProgramIsTakenFromTheCallersFolder)
     EXPECT_FALSE(record_of(dir / "elsewhere").empty());
 }
 
+TEST(RunAndWait, TheFirstPrefixThatNamesAFileIsTheProgram)
+{
+    // As on Windows, where an unquoted "C:\Program Files\x.exe" starts C:\Program.exe when that
+    // exists: here "my" is a program, and it does not know the mode "dir/VtUninst.exe".
+    TempDir dir;
+    const std::string shorter = copy_helper(dir.path(), "my");
+    fs::create_directory(dir / "my dir");
+    copy_helper(dir / "my dir", "VtUninst.exe");
+    EXPECT_EQ(platform::run_and_wait(dir / "my dir/VtUninst.exe exit 7"), 99);
+    fs::remove(shorter);
+    EXPECT_EQ(platform::run_and_wait(dir / "my dir/VtUninst.exe exit 7"), 7);
+}
+
 /// Ends what a test started, whatever the test's outcome.
 struct KillOnExit {
     std::vector<std::string> names;
@@ -132,6 +146,51 @@ TEST(TaskkillStandIn, EndsTheNamedTreeButNotAnUnrelatedProcess)
     EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  NoSuchImage" + tag + ".exe"), 128);
 }
 
+struct ImageNameCase {
+    const char* name;
+    std::string running; ///< the image name of the started process, after the test's tag
+    std::string asked; ///< the name given to taskkill, after the same tag
+    bool ended;
+};
+
+void PrintTo(const ImageNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TaskkillImageName : public testing::TestWithParam<ImageNameCase> {};
+
+TEST_P(TaskkillImageName, ComparedLikeWindowsWithoutRegardToCase)
+{
+    // Digits have no case, so the tag keeps the names apart from other tests' without changing the case.
+    const auto tagged = [](const std::string& name) { return std::to_string(getpid()) + name; };
+    const std::string running = tagged(GetParam().running);
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), running);
+    KillOnExit cleanup{{running}};
+    ASSERT_GT(platform::shell_execute("", program, "sleep 60", 0), 32);
+    std::uint32_t id = 0;
+    ASSERT_TRUE(wait_until([&] { return (id = find_process(running)) != 0; }));
+
+    const int code = platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  " + tagged(GetParam().asked));
+
+    EXPECT_EQ(code, GetParam().ended ? 0 : 128);
+    if (GetParam().ended) {
+        EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(id)); }));
+    } else {
+        EXPECT_FALSE(ended(static_cast<pid_t>(id)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TaskkillStandIn, TaskkillImageName,
+    testing::Values(ImageNameCase{"OtherAsciiCase", "VtFakeCase.exe", "vtfakecase.EXE", true},
+                    ImageNameCase{"OtherCyrillicCase", u8"VtКлиент.exe", u8"VTКЛИЕНТ.exe", true},
+                    ImageNameCase{"ChineseName", u8"渲染客户端.exe", u8"渲染客户端.EXE", true},
+                    ImageNameCase{"LongerNameIsAnother", "VtFakeCase.exe.bak", "VtFakeCase.exe", false},
+                    ImageNameCase{"OtherLetterIsAnother", u8"VtFakeCasé.exe", "VtFakeCase.exe", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Processes, IdZeroSignalsNoProcessGroup)
 {
     // In a session of its own the child can only take itself down if the guard is missing.
@@ -166,6 +225,81 @@ TEST(RdStandIn, RemovesLinksNotWhatTheyLeadTo)
     EXPECT_FALSE(fs::exists(dir / "target"));
     EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
 }
+
+TEST(RdStandIn, TreeThatIsALinkLosesOnlyTheLink)
+{
+    TempDir dir;
+    dir.write("outside/keep.txt", "keep");
+    fs::create_directory_symlink(dir / "outside", dir / "target");
+
+    platform::run_shell("rd /q /s \"" + (dir / "target") + "\"");
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target")));
+    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
+}
+
+TEST(RdStandIn, TreeDeeperThanTheDescriptorsItMayHoldIsRemoved)
+{
+    TempDir dir;
+    std::string deep = "tree";
+    for (int i = 0; i < 200; ++i) {
+        deep += "/d";
+    }
+    dir.write(deep + "/f.txt", "x");
+    dir.write("tree/d/beside.txt", "x");
+    // Fewer descriptors than the tree has levels: a walk that holds one per level cannot finish.
+    const std::string line = "ulimit -n 40 && exec '" + platform::host_path(helper_path()) + "' shell 'rd /q /s \""
+        + (dir / "tree") + "\"'";
+    EXPECT_EQ(platform::run_shell(line), 0);
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+}
+
+struct MountCase {
+    const char* name;
+    const char* mount_point; ///< relative to the scratch folder; the tree to remove is "tree"
+    bool own_files_go; ///< the tree's own files, beside the mount point, are removed
+};
+
+void PrintTo(const MountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RdAndMounts : public testing::TestWithParam<MountCase> {};
+
+TEST_P(RdAndMounts, WhatIsBehindAMountSurvives)
+{
+    // A user namespace lets any user bind folders of their own in a mount namespace of their own.
+    const std::string unshare = "unshare --map-root-user --mount --propagation private";
+    if (platform::run_shell(unshare + " true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no private mount namespace can be made here, so no folder can be bound safely";
+    }
+    TempDir dir;
+    dir.write("tree/own.txt", "own");
+    dir.write("tree/sub/deeper.txt", "deeper");
+    fs::create_directories(dir / "tree/sub/mnt");
+    dir.write("outside/keep.txt", "keep");
+    dir.write("outside/inner/keep.txt", "keep");
+
+    // The bind mount lives only in a private namespace, around the process that runs rd, so the
+    // machine's own mounts never change.
+    const std::string script = R"('mount --bind "$1" "$2" && exec "$3" shell "$4"')";
+    const std::string line = unshare + " /bin/sh -c " + script + " sh '" + (dir / "outside") + "' '"
+        + (dir / GetParam().mount_point) + "' '" + platform::host_path(helper_path()) + "' 'rd /q /s \""
+        + (dir / "tree") + "\"'";
+    EXPECT_EQ(platform::run_shell(line), 2) << "the mount point cannot go while it is in use";
+
+    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
+    EXPECT_EQ(read_file(dir / "outside/inner/keep.txt"), "keep");
+    EXPECT_NE(fs::exists(dir / "tree/own.txt"), GetParam().own_files_go);
+    EXPECT_NE(fs::exists(dir / "tree/sub/deeper.txt"), GetParam().own_files_go);
+}
+
+INSTANTIATE_TEST_SUITE_P(RdStandIn, RdAndMounts,
+                         testing::Values(MountCase{"BindMountInsideTheTree", "tree/sub/mnt", true},
+                                         // Hidden under the mount, so rd never sees them.
+                                         MountCase{"TreeIsItselfAMountPoint", "tree", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirSizeLinks, LinkToAFolderIsNotFollowedLinkToAFileCounts)
 {
