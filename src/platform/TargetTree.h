@@ -43,6 +43,8 @@ public:
 private:
     /// The path made absolute and normalised.
     static std::string absolute(const std::string& path);
+    /// place() for a root that is absolute and normalised already.
+    static Place place_below(const std::string& base, const std::string& path, bool ignore_case);
 
     struct Handles;
     std::string m_root; ///< absolute and normalised

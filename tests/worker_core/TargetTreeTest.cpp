@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceRow{ "AFileTwoDown", client, client + "\\bin\\渲染 x.dll", false, Names{ "bin", "渲染 x.dll" }, false },
         PlaceRow{ "SlashesDotsAndRuns", client, "C:/Users/u/AppData/Roaming/Vantora/VtClient/./a//b/../c", false,
                   Names{ "a", "c" }, false },
+        PlaceRow{ "RunsOfSeparators", client, client + "\\\\a\\\\b\\\\", false, Names{ "a", "b" }, true },
+        PlaceRow{ "ThreeDotsIsAName", client, client + "\\...", false, Names{ "..." }, false },
         PlaceRow{ "AFolderBelowWithASeparator", client, client + "\\a\\", false, Names{ "a" }, true },
         PlaceRow{ "BelowADriveRoot", "C:\\", "C:\\a\\b", false, Names{ "a", "b" }, false },
         PlaceRow{ "CaseIgnoredWhereNamesIgnoreIt", client, "c:\\users\\U\\appdata\\roaming\\vantora\\vtclient\\F",

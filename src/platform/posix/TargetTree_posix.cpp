@@ -226,13 +226,13 @@ TargetTree::~TargetTree() = default;
 
 void TargetTree::create_folders(const std::string& folder)
 {
-    const Place place = TargetTree::place(m_root, folder, false);
+    const Place place = place_below(m_root, folder, false);
     m_handles->open_below(m_root, place.names, place.names.size(), true);
 }
 
 void TargetTree::copy_file(const std::string& from, const std::string& to)
 {
-    const Place place = TargetTree::place(m_root, to, false);
+    const Place place = place_below(m_root, to, false);
     const std::string source_host = host_path(from);
     // The source first: a FIFO or a missing source must leave nothing at the target.
     struct stat src {

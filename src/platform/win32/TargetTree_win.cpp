@@ -126,13 +126,13 @@ TargetTree::~TargetTree() = default;
 
 void TargetTree::create_folders(const std::string& folder)
 {
-    const Place place = TargetTree::place(m_root, folder, true);
+    const Place place = place_below(m_root, folder, true);
     m_handles->check_below(m_root, place.names, place.names.size(), true);
 }
 
 void TargetTree::copy_file(const std::string& from, const std::string& to)
 {
-    const Place place = TargetTree::place(m_root, to, true);
+    const Place place = place_below(m_root, to, true);
     const bool into_folder = place.names_folder || place.names.empty();
     const std::size_t depth = into_folder ? place.names.size() : place.names.size() - 1;
     std::string target = m_root;
