@@ -144,19 +144,31 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
 
     // CopyFileW would write through a link at the target; it goes first. A real folder there takes the copy
     // under the source's name, and a link at that place goes too.
+    bool was_there = false;
     for (int step = 0; step < 2; ++step) {
         const std::wstring wide = to_wide(target);
         const DWORD attrs = GetFileAttributesW(wide.c_str());
+        was_there = attrs != INVALID_FILE_ATTRIBUTES;
         if (is_link(attrs, wide, target)) {
             remove_link(wide, attrs, target);
+            was_there = false;
             break;
         }
-        if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) || step == 1) {
+        if (!was_there || !(attrs & FILE_ATTRIBUTE_DIRECTORY) || step == 1) {
             break;
         }
         target = winpath::join(target, win32::base_name(from));
     }
-    win32::copy_with_attributes(from, target, false);
+    try {
+        win32::copy_with_attributes(from, target, false);
+    } catch (const Error&) {
+        // Windows' CopyFileW removes what it wrote when it fails, Wine's does not. What was there before is
+        // left to CopyFileW: it may be the source itself.
+        if (!was_there) {
+            DeleteFileW(to_wide(target).c_str());
+        }
+        throw;
+    }
 }
 
 } // namespace platform
