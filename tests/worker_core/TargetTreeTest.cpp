@@ -168,36 +168,22 @@ TEST_F(TargetTreeWrites, NothingIsWrittenOutsideTheRoot)
 
 // --- Links at or below the root are replaced, never followed.
 
-/// The scene of one case: the root, a folder outside it that links lead to, and a read-only source, so that a
-/// write or a mode change through a link shows on the outside file.
-struct Scene {
-    std::string root;
-    std::string outside;
-    std::string keep;
-    std::string source;
-};
+enum class Leads { ToAnOutsideFile, ToNothing, ToTheOutsideFolder };
 
+/// A link in the old client folder, then the worker's calls. Paths are relative to the root; the source is a
+/// read-only file "f.txt" beside the root, so that a write or a mode change through a link shows outside.
 struct LinkRow {
     const char* name;
-    std::function<void(const Scene&)> lay;
-    std::function<void(TargetTree&, const Scene&)> act;
-    /// Where the payload's bytes must be, relative to the root.
-    std::string landed;
+    Leads leads;
+    std::string link; ///< where the link sits; empty: the root itself
+    std::vector<std::string> folders; ///< made first with create_folders; empty: none
+    std::string to; ///< "\\" alone: the root followed by a separator
+    std::string landed; ///< where the payload's bytes must be
 };
 
 void PrintTo(const LinkRow& row, std::ostream* os)
 {
     *os << row.name;
-}
-
-void file_link(const std::string& to, const std::string& link)
-{
-    fs::create_symlink(tree::host(to), tree::host(link));
-}
-
-void folder_link(const std::string& to, const std::string& link)
-{
-    fs::create_directory_symlink(tree::host(to), tree::host(link));
 }
 
 /// What a folder holds: every entry with its bytes and permissions.
@@ -218,93 +204,63 @@ class LinkInTheTarget : public testing::TestWithParam<LinkRow>
 
 TEST_P(LinkInTheTarget, IsReplacedAndWhatItLeadsToStaysAsItWas)
 {
+    const LinkRow& row = GetParam();
     TempDir tmp;
-    const Scene s{ join(tmp.path(), "Vantora", "VtClient"), join(tmp.path(), "outside"),
-                   join(tmp.path(), "outside", "keep.txt"), join(tmp.path(), "payload", "f.txt") };
-    tree::put(s.keep, "keep");
-    tree::put(s.source, "payload");
-    fs::permissions(tree::host(s.source), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    tree::make_folder(join(tmp.path(), "Vantora"));
+    const std::string root = join(tmp.path(), "Vantora", "VtClient");
+    const std::string outside = join(tmp.path(), "outside");
+    const std::string source = join(tmp.path(), "payload", "f.txt");
+    tree::put(join(outside, "keep.txt"), "keep");
+    tree::put(source, "payload");
+    fs::permissions(tree::host(source), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    tree::make_folder(row.link.empty() ? winpath::folder_of(root) : root);
+    const std::string link = row.link.empty() ? root : join(root, row.link);
     try {
-        GetParam().lay(s);
+        switch (row.leads) {
+        case Leads::ToAnOutsideFile:
+            fs::create_symlink(tree::host(join(outside, "keep.txt")), tree::host(link));
+            break;
+        case Leads::ToNothing:
+            fs::create_symlink(tree::host(join(outside, "none.txt")), tree::host(link));
+            break;
+        case Leads::ToTheOutsideFolder:
+            fs::create_directory_symlink(tree::host(outside), tree::host(link));
+            break;
+        }
     } catch (const fs::filesystem_error& e) {
         GTEST_SKIP() << "this host cannot make links here: " << e.what();
     }
-    const auto before = snapshot(s.outside);
+    const auto before = snapshot(outside);
 
-    TargetTree target(s.root);
-    GetParam().act(target, s);
+    TargetTree target(root);
+    for (const std::string& folder : row.folders) {
+        target.create_folders(folder.empty() ? root : join(root, folder));
+    }
+    target.copy_file(source, row.to == "\\" ? root + "\\" : join(root, row.to));
 
-    EXPECT_EQ(snapshot(s.outside), before);
-    EXPECT_FALSE(tree::exists(join(s.outside, "none.txt")));
-    const std::string landed = join(s.root, GetParam().landed);
+    EXPECT_EQ(snapshot(outside), before);
+    EXPECT_FALSE(tree::exists(join(outside, "none.txt")));
+    const std::string landed = join(root, row.landed);
     EXPECT_EQ(tree::get(landed), "payload");
-    for (std::string at = landed; at.size() >= s.root.size(); at = winpath::folder_of(at)) {
+    for (std::string at = landed; at.size() >= root.size(); at = winpath::folder_of(at)) {
         EXPECT_FALSE(fs::is_symlink(tree::host(at))) << at;
     }
 }
 
+const std::string bin_file = join("bin", "keep.txt");
+const std::string deeper = join("bin", "deeper");
+
 INSTANTIATE_TEST_SUITE_P(
     Worker, LinkInTheTarget,
     testing::Values(
-        LinkRow{ "FileLinkAtTheFilesPlace",
-                 [](const Scene& s) {
-                     tree::make_folder(s.root);
-                     file_link(s.keep, join(s.root, "f.txt"));
-                 },
-                 [](TargetTree& t, const Scene& s) { t.copy_file(s.source, join(s.root, "f.txt")); }, "f.txt" },
-        LinkRow{ "DanglingLinkAtTheFilesPlace",
-                 [](const Scene& s) {
-                     tree::make_folder(s.root);
-                     file_link(join(s.outside, "none.txt"), join(s.root, "f.txt"));
-                 },
-                 [](TargetTree& t, const Scene& s) { t.copy_file(s.source, join(s.root, "f.txt")); }, "f.txt" },
-        LinkRow{ "FolderLinkAtTheFilesPlace",
-                 [](const Scene& s) {
-                     tree::make_folder(s.root);
-                     folder_link(s.outside, join(s.root, "f.txt"));
-                 },
-                 [](TargetTree& t, const Scene& s) { t.copy_file(s.source, join(s.root, "f.txt")); }, "f.txt" },
-        LinkRow{ "FileLinkWhereASingleFileLands",
-                 [](const Scene& s) {
-                     tree::make_folder(s.root);
-                     file_link(s.keep, join(s.root, "f.txt"));
-                 },
-                 [](TargetTree& t, const Scene& s) { t.copy_file(s.source, s.root + "\\"); }, "f.txt" },
-        LinkRow{ "FolderLinkOnTheWay",
-                 [](const Scene& s) {
-                     tree::make_folder(s.root);
-                     folder_link(s.outside, join(s.root, "bin"));
-                 },
-                 [](TargetTree& t, const Scene& s) {
-                     t.create_folders(join(s.root, "bin"));
-                     t.copy_file(s.source, join(s.root, "bin", "keep.txt"));
-                 },
-                 join("bin", "keep.txt") },
-        LinkRow{ "FolderLinkOnTheWayNoFolderMadeFirst",
-                 [](const Scene& s) {
-                     tree::make_folder(s.root);
-                     folder_link(s.outside, join(s.root, "bin"));
-                 },
-                 [](TargetTree& t, const Scene& s) { t.copy_file(s.source, join(s.root, "bin", "keep.txt")); },
-                 join("bin", "keep.txt") },
-        LinkRow{ "FolderLinkAboveAFolderToMake",
-                 [](const Scene& s) {
-                     tree::make_folder(s.root);
-                     folder_link(s.outside, join(s.root, "bin"));
-                 },
-                 [](TargetTree& t, const Scene& s) {
-                     t.create_folders(join(s.root, "bin", "deeper"));
-                     t.copy_file(s.source, join(s.root, "bin", "deeper", "f.txt"));
-                 },
-                 join("bin", "deeper", "f.txt") },
-        LinkRow{ "TheRootItself",
-                 [](const Scene& s) { folder_link(s.outside, s.root); },
-                 [](TargetTree& t, const Scene& s) {
-                     t.create_folders(s.root);
-                     t.copy_file(s.source, join(s.root, "keep.txt"));
-                 },
-                 "keep.txt" }),
+        LinkRow{ "FileLinkAtTheFilesPlace", Leads::ToAnOutsideFile, "f.txt", {}, "f.txt", "f.txt" },
+        LinkRow{ "DanglingLinkAtTheFilesPlace", Leads::ToNothing, "f.txt", {}, "f.txt", "f.txt" },
+        LinkRow{ "FolderLinkAtTheFilesPlace", Leads::ToTheOutsideFolder, "f.txt", {}, "f.txt", "f.txt" },
+        LinkRow{ "FileLinkWhereASingleFileLands", Leads::ToAnOutsideFile, "f.txt", {}, "\\", "f.txt" },
+        LinkRow{ "FolderLinkOnTheWay", Leads::ToTheOutsideFolder, "bin", { "bin" }, bin_file, bin_file },
+        LinkRow{ "FolderLinkOnTheWayNoFolderMadeFirst", Leads::ToTheOutsideFolder, "bin", {}, bin_file, bin_file },
+        LinkRow{ "FolderLinkAboveAFolderToMake", Leads::ToTheOutsideFolder, "bin", { deeper }, join(deeper, "f.txt"),
+                 join(deeper, "f.txt") },
+        LinkRow{ "TheRootItself", Leads::ToTheOutsideFolder, "", { "" }, "keep.txt", "keep.txt" }),
     [](const testing::TestParamInfo<LinkRow>& info) { return std::string(info.param.name); });
 
 } // namespace
