@@ -22,8 +22,11 @@ namespace {
         if (text.size() < prefix.size()) {
             return false;
         }
+        // A drive letter names the same drive in either case, on every host.
+        const std::size_t drive = prefix.size() >= 2 && prefix[1] == ':' ? 1 : 0;
         for (std::size_t i = 0; i < prefix.size(); ++i) {
-            if (folded(text[i], ignore_case) != folded(prefix[i], ignore_case)) {
+            const bool fold = ignore_case || i < drive;
+            if (folded(text[i], fold) != folded(prefix[i], fold)) {
                 return false;
             }
         }

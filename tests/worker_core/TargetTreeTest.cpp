@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceRow{ "BelowADriveRoot", "C:\\", "C:\\a\\b", false, Names{ "a", "b" }, false },
         PlaceRow{ "CaseIgnoredWhereNamesIgnoreIt", client, "c:\\users\\U\\appdata\\roaming\\vantora\\vtclient\\F",
                   true, Names{ "F" }, false },
+        PlaceRow{ "DriveLetterInEitherCase", client, "c" + client.substr(1) + "\\F", false, Names{ "F" }, false },
         PlaceRow{ "CaseKeptWhereNamesKeepIt", client, "c:\\users\\U\\appdata\\roaming\\vantora\\vtclient\\F", false,
                   std::nullopt, false },
         PlaceRow{ "ASiblingSharingTheRootsText", client, client + "2\\f", false, std::nullopt, false },
