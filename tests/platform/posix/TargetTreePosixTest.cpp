@@ -155,8 +155,9 @@ TEST(TargetTreeLimits, AFileSizeLimitFailsThatFileAloneAndLeavesNoPart)
         }
         TargetTree target(root);
         target.create_folders(root);
+        const std::string big_target = root + "/big.bin";
         std::string said
-            = fails_naming([&] { target.copy_file(big, root + "/big.bin"); }, { std::strerror(EFBIG), root + "/big.bin" });
+            = fails_naming([&] { target.copy_file(big, big_target); }, { std::strerror(EFBIG), big_target });
         said += check(!fs::exists(root + "/big.bin"), "a cut-short file was left");
         said += fails_naming([&] { target.copy_file(big, root + "\\"); }, { std::strerror(EFBIG) });
         said += check(!fs::exists(root + "/big.bin"), "a cut-short file was left by the try into the folder");
