@@ -11,8 +11,12 @@
 namespace platform {
 namespace {
 
+    /// The character as the comparison of paths sees it: either separator is "\\".
     char folded(char c, bool ignore_case)
     {
+        if (c == '/') {
+            return '\\';
+        }
         return ignore_case && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
 
@@ -46,7 +50,7 @@ namespace {
         if (base.back() == '\\') {
             return full.substr(base.size());
         }
-        if (full[base.size()] != '\\') {
+        if (full[base.size()] != '\\' && full[base.size()] != '/') {
             return std::nullopt;
         }
         return full.substr(base.size() + 1);

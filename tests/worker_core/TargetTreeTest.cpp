@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceRow{ "TheRoot", client, client, false, Names{}, false },
         PlaceRow{ "TheRootWithASeparator", client, client + "\\", false, Names{}, true },
         PlaceRow{ "AFileTwoDown", client, client + "\\bin\\渲染 x.dll", false, Names{ "bin", "渲染 x.dll" }, false },
+        PlaceRow{ "SlashesInTheRootsPart", client, "C:/Users/u/AppData/Roaming/Vantora/VtClient\\bin\\f", false,
+                  Names{ "bin", "f" }, false },
         PlaceRow{ "SlashesDotsAndRuns", client, "C:/Users/u/AppData/Roaming/Vantora/VtClient/./a//b/../c", false,
                   Names{ "a", "c" }, false },
         PlaceRow{ "RunsOfSeparators", client, client + "\\\\a\\\\b\\\\", false, Names{ "a", "b" }, true },
