@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "Tree.h"
 #include "platform/Error.h"
+#include "platform/TargetTree.h"
 #include "platform/WinPath.h"
 
 #include <gmock/gmock.h>
@@ -142,17 +143,31 @@ TEST(CreateFolders, FileInTheWayIsAnError)
     EXPECT_THROW(platform::create_folders(join(tmp.path(), "file", "below")), platform::Error);
 }
 
-class CopyFile : public testing::Test
+/// One way of copying a file into the target folder `root`.
+struct Copier {
+    const char* name;
+    std::function<void(const std::string& root, const std::string& from, const std::string& to)> copy;
+};
+
+void PrintTo(const Copier& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/// The installer copies through a TargetTree; platform::copy_file serves other callers. Both keep one contract.
+class CopyFile : public testing::TestWithParam<Copier>
 {
 protected:
     TempDir tmp;
+    std::string root = join(tmp.path(), "dst");
     std::string source = join(tmp.path(), "src", "源 文件.dll");
-    std::string target = join(tmp.path(), "dst", "源 文件.dll");
+    std::string target = join(root, "源 文件.dll");
 
-    void SetUp() override { tree::make_folder(join(tmp.path(), "dst")); }
+    void SetUp() override { tree::make_folder(root); }
+    void copy(const std::string& from, const std::string& to) { GetParam().copy(root, from, to); }
 };
 
-TEST_F(CopyFile, CopiesBytesTimeAndReadOnlyAttribute)
+TEST_P(CopyFile, CopiesBytesTimeAndReadOnlyAttribute)
 {
     std::string bytes(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -163,56 +178,70 @@ TEST_F(CopyFile, CopiesBytesTimeAndReadOnlyAttribute)
     fs::last_write_time(tree::host(source), old_time);
     make_read_only(source);
 
-    platform::copy_file(source, target);
+    copy(source, target);
 
     EXPECT_TRUE(tree::get(target) == bytes);
     EXPECT_EQ(fs::last_write_time(tree::host(target)), old_time);
     EXPECT_TRUE(read_only(target));
 }
 
-TEST_F(CopyFile, WritableSourceGivesWritableCopy)
+TEST_P(CopyFile, WritableSourceGivesWritableCopy)
 {
     tree::put(source, "");
-    platform::copy_file(source, target);
+    copy(source, target);
     EXPECT_EQ(tree::get(target), "");
     EXPECT_FALSE(read_only(target));
 }
 
-TEST_F(CopyFile, ReplacesALongerAndAReadOnlyTarget)
+TEST_P(CopyFile, ReplacesALongerAndAReadOnlyTarget)
 {
     tree::put(source, "new");
     tree::put(target, "an older and longer content");
     make_read_only(target);
 
-    platform::copy_file(source, target);
+    copy(source, target);
 
     EXPECT_EQ(tree::get(target), "new");
     EXPECT_FALSE(read_only(target));
 }
 
-TEST_F(CopyFile, TargetNamingAFolderCopiesIntoIt)
+TEST_P(CopyFile, TargetNamingAFolderCopiesIntoIt)
 {
     tree::put(source, "x");
-    platform::copy_file(source, join(tmp.path(), "dst"));
+    copy(source, root);
     EXPECT_EQ(tree::get(target), "x");
 }
 
-TEST_F(CopyFile, FileOntoItselfKeepsItsContent)
+TEST_P(CopyFile, FileOntoItselfKeepsItsContent)
 {
-    tree::put(source, "precious");
+    tree::put(target, "precious");
     try {
-        platform::copy_file(source, source);
+        copy(target, target);
     } catch (const platform::Error&) {
     }
-    EXPECT_EQ(tree::get(source), "precious");
+    EXPECT_EQ(tree::get(target), "precious");
 }
 
-TEST_F(CopyFile, MissingSourceOrTargetFolderIsAnErrorNamingThePath)
+TEST_P(CopyFile, MissingSourceOrTargetFolderIsAnErrorNamingThePath)
 {
-    expect_error_naming([&] { platform::copy_file(source, target); }, source);
+    expect_error_naming([&] { copy(source, target); }, source);
+    EXPECT_FALSE(tree::exists(target));
     tree::put(source, "x");
-    const std::string nowhere = join(tmp.path(), "no", "such", "f");
-    expect_error_naming([&] { platform::copy_file(source, nowhere); }, nowhere);
+    const std::string nowhere = join(root, "no", "such", "f");
+    expect_error_naming([&] { copy(source, nowhere); }, nowhere);
+    EXPECT_FALSE(tree::exists(join(root, "no")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, CopyFile,
+    testing::Values(Copier{ "CopyFile",
+                            [](const std::string&, const std::string& from, const std::string& to) {
+                                platform::copy_file(from, to);
+                            } },
+                    Copier{ "TargetTree",
+                            [](const std::string& root, const std::string& from, const std::string& to) {
+                                platform::TargetTree(root).copy_file(from, to);
+                            } }),
+    [](const testing::TestParamInfo<Copier>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,52 +3,22 @@
 #include "platform/Error.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
+#include "platform/posix/FileCopy_posix.h"
 
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
 {
+using posix::Fd;
+using posix::fail;
+
 namespace
 {
-
-    [[noreturn]] void fail(int code, const std::string& host)
-    {
-        throw Error(error_text(code) + ": " + host);
-    }
-
-    /// Closes the descriptor when it goes; close() errors are checked where they matter.
-    class Fd
-    {
-    public:
-        explicit Fd(int fd)
-            : m_fd(fd)
-        {
-        }
-        ~Fd()
-        {
-            if (m_fd >= 0) {
-                ::close(m_fd);
-            }
-        }
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
-        int get() const { return m_fd; }
-        int release()
-        {
-            const int fd = m_fd;
-            m_fd = -1;
-            return fd;
-        }
-
-    private:
-        int m_fd;
-    };
 
     std::string base_name(const std::string& host)
     {
@@ -116,64 +86,6 @@ namespace
         fail(EACCES, host);
     }
 
-    bool falls_back(int err)
-    {
-        return err == EXDEV || err == ENOSYS || err == EOPNOTSUPP || err == EINVAL || err == EBADF || err == ETXTBSY
-            || err == EPERM;
-    }
-
-    void copy_bytes(int in, int out, off_t size, const std::string& host)
-    {
-        constexpr std::size_t chunk = std::size_t(1) << 30;
-        bool use_range = true;
-        bool use_sendfile = true;
-        off_t done = 0;
-        for (;;) {
-            ssize_t n = -1;
-            if (use_range) {
-                n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
-                // Some pseudo file systems answer 0 at once; only trust 0 once the size is reached.
-                if (n == 0 && done < size) {
-                    use_range = false;
-                    continue;
-                }
-                if (n < 0 && falls_back(errno)) {
-                    use_range = false;
-                    continue;
-                }
-            } else if (use_sendfile) {
-                n = ::sendfile(out, in, nullptr, chunk);
-                if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
-                    use_sendfile = false;
-                    continue;
-                }
-            } else {
-                char buf[1 << 16];
-                n = ::read(in, buf, sizeof buf);
-                for (ssize_t written = 0; n > 0 && written < n;) {
-                    const ssize_t w = ::write(out, buf + written, static_cast<std::size_t>(n - written));
-                    if (w < 0) {
-                        if (errno == EINTR) {
-                            continue;
-                        }
-                        fail(errno, host);
-                    }
-                    written += w;
-                }
-            }
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail(errno, host);
-            }
-            if (n == 0) {
-                return;
-            }
-            done += n;
-        }
-    }
-
 } // namespace
 
 PathKind path_kind(const std::string& path)
@@ -233,18 +145,9 @@ void copy_file(const std::string& from, const std::string& to)
         fail(ENOENT, target_host);
     }
 
-    Fd in(::open(source_host.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        fail(errno, source_host);
-    }
     struct stat src {
     };
-    if (::fstat(in.get(), &src) != 0) {
-        fail(errno, source_host);
-    }
-    if (S_ISDIR(src.st_mode)) {
-        fail(EISDIR, source_host);
-    }
+    const Fd in = posix::open_source(source_host, src);
 
     Fd out(open_target(target_host, source_host));
     struct stat dst {
@@ -259,23 +162,8 @@ void copy_file(const std::string& from, const std::string& to)
         fail(errno, target_host);
     }
 
-    copy_bytes(in.get(), out.get(), src.st_size, target_host);
-
-    const timespec times[2] = { src.st_atim, src.st_mtim };
-    if (::futimens(out.get(), times) != 0) {
-        fail(errno, target_host);
-    }
-    // The owner write bit plays the part of the read-only attribute, in both directions: a
-    // privileged user can open a read-only target for writing, which must not leave it read-only.
-    const mode_t mode = dst.st_mode & 07777;
-    mode_t wanted = (src.st_mode & S_IWUSR) ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
-    // Execute bits have no Windows counterpart, but without them the installed launcher and
-    // uninstaller could not be started on this host; granted where the new file is readable, so
-    // the umask still has its say.
-    wanted |= src.st_mode & ((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
-    if (wanted != mode && ::fchmod(out.get(), wanted) != 0) {
-        fail(errno, target_host);
-    }
+    posix::copy_bytes(in.get(), out.get(), src.st_size, target_host);
+    posix::copy_times_and_mode(out.get(), src, dst, target_host);
     // A late write error (a full disk on some file systems) only shows up on close.
     if (::close(out.release()) != 0) {
         fail(errno, target_host);

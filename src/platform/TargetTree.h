@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// Writes below one folder, the root, without following any link at or below it: a link met where a folder or a
+/// file is to be written is removed and replaced by a real folder or file. Links above the root are followed.
+/// Paths are Windows-form text; failures throw platform::Error with the system's description and the path.
+///
+/// The folder last written to stays open between calls, so files of one folder in a row cost no walk
+/// from the root. One object serves one thread.
+class TargetTree {
+public:
+    explicit TargetTree(std::string root);
+    ~TargetTree();
+    TargetTree(const TargetTree&) = delete;
+    TargetTree& operator=(const TargetTree&) = delete;
+
+    /// Creates `folder` (the root or a folder below it) and every missing folder between, never through a link.
+    /// Missing folders above the root are made as well.
+    void create_folders(const std::string& folder);
+
+    /// copy_file's contract (bytes, then access and modification times and the read-only attribute; into an
+    /// existing real folder `to` under the source's own name) for a `to` at or below the root; a link at `to`
+    /// or on the way is replaced, never followed. A failed copy leaves no cut-short or empty file at `to`.
+    /// A `to` ending in a separator names a folder: the file lands in it under its own name.
+    void copy_file(const std::string& from, const std::string& to);
+
+    /// Where a path lies below a root: the names that lead there from the root.
+    struct Place {
+        std::vector<std::string> names;
+        bool names_folder = false; ///< the path ended with a separator
+    };
+
+    /// Splits `path` into the names below `root`, both made absolute and normalised first. Throws
+    /// platform::Error naming the path when it lies outside the root or holds a NUL character, which
+    /// would cut a name short on the way to the system.
+    static Place place(const std::string& root, const std::string& path, bool ignore_case);
+
+private:
+    /// The path made absolute and normalised.
+    static std::string absolute(const std::string& path);
+    /// place() for a root that is absolute and normalised already.
+    static Place place_below(const std::string& base, const std::string& path, bool ignore_case);
+
+    struct Handles;
+    std::string m_root; ///< absolute and normalised
+    std::unique_ptr<Handles> m_handles;
+};
+
+} // namespace platform
