@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
+#include "platform/TargetTree.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
@@ -239,6 +240,13 @@ void InstallJob::copy()
     std::vector<std::pair<std::string, std::string>> copy_failed;
     long long file_num = 0;
     const auto total = static_cast<long long>(current_local_files.size());
+    // Whatever the removal left behind, a link in it included, is written over, never through.
+    platform::TargetTree tree(new_file);
+    m_tree = &tree;
+    struct Release {
+        platform::TargetTree*& tree;
+        ~Release() { tree = nullptr; }
+    } release{ m_tree };
     // Files of one folder come together, so one look at each folder is enough.
     std::string checked_folder;
     bool checked = false;
@@ -246,8 +254,10 @@ void InstallJob::copy()
         std::string new_path = target_path(old_file, new_file, file);
         std::string folder = winpath::folder_of(new_path);
         if (!checked || folder != checked_folder) {
-            if (platform::path_kind(folder) == platform::PathKind::None) {
-                platform::create_folders(folder);
+            // A file in the folder's place is left for that file's copy to fail on. A link there
+            // leads somewhere else and is no folder of ours: the tree replaces it.
+            if (platform::examine(folder).kind != platform::EntryKind::File) {
+                tree.create_folders(folder);
             }
             checked_folder = std::move(folder);
             checked = true;
@@ -335,7 +345,11 @@ std::string InstallJob::printable(const std::string& text)
 bool InstallJob::copy_file(const std::string& file, const std::string& new_path)
 {
     try {
-        platform::copy_file(file, new_path);
+        if (m_tree != nullptr) {
+            m_tree->copy_file(file, new_path);
+        } else {
+            platform::TargetTree(new_file).copy_file(file, new_path);
+        }
         return true;
     } catch (const std::exception& e) {
         print(e.what());

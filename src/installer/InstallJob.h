@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Process.h"
+#include "platform/TargetTree.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,7 +58,8 @@ public:
     /// failed when files still could not be copied. Throws platform::Error when a target folder
     /// cannot be created.
     void copy();
-    /// Copies one file; prints the error and yields false when it fails.
+    /// Copies one file below new_file, never through a link there; prints the error and yields false
+    /// when it fails.
     bool copy_file(const std::string& file, const std::string& new_path);
     /// Ends the named processes (exact image names) and their own descendants; the first
     /// error stops it and is printed.
@@ -90,4 +92,6 @@ public:
 
 private:
     bool m_completed = false;
+    /// The tree of new_file while copy() runs, so that copy_file writes through the same handles.
+    platform::TargetTree* m_tree = nullptr;
 };
