@@ -51,6 +51,11 @@ std::optional<std::string> environment(const std::string& name)
     return std::nullopt;
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 std::string executable_path()
 {
     char buf[PATH_MAX];
