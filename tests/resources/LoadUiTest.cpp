@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RootWithoutClassAttribute",
                     "<ui version=\"4.0\"><class>Form</class><widget name=\"Form\"/></ui>", "without a class"},
         // Forms that the form builder would leave empty: it reads nothing of a file it refuses.
-        FailureCase{"ForeignLanguage", form(button, "QWidget", "<class>Form</class>", "<ui version=\"4.0\" language=\"jambi\">"),
-                    "jambi"},
+        FailureCase{"ForeignLanguage",
+                    form(button, "QWidget", "<class>Form</class>", "<ui version=\"4.0\" language=\"jambi\">"), "jambi"},
         FailureCase{"UnknownElement", form("  <tooltip/>\n" + button), "Unexpected element tooltip"},
         FailureCase{"UnknownAttribute", form(R"(  <widget class="QPushButton" name="ok" hidden="true"/>)"),
                     "Unexpected attribute hidden"},
@@ -152,8 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"GridColumnWithBlanks", form(grid_item(R"(row="0" column=" 100000000 ")")), "column"},
         FailureCase{"FormLayoutRowFarOut", form(grid_item(R"(row="100000000" column="0")", "QFormLayout")), "row"},
         FailureCase{"TreeColumnCountFarOut",
-                    form(R"(  <widget class="QTreeWidget" name="tree"><property name="columnCount"><number>100000000</number></property></widget>)"),
+                    form(R"(  <widget class="QTreeWidget" name="tree"><property name="columnCount">)"
+                         "<number>100000000</number></property></widget>"),
                     "columnCount"},
+        FailureCase{"EmptyCountPropertyHidesNothing",
+                    form(R"(  <widget class="QTableWidget" name="table"><property name="rowCount"/></widget>)" "\n" +
+                         grid_item(R"(row="100000000" column="0")")),
+                    "row=\"100000000\""},
         FailureCase{"DeepNesting", form(bare_nested_widgets(30000)), "nested more than"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -178,7 +183,8 @@ TEST(LoadUi, LimitsLeaveRoomForLargeForms)
     ensure_app();
     TempDir dir;
     const std::string body = grid_item(R"(row="999" column="999" rowspan="1" colspan="1")") + "\n" +
-        R"(  <widget class="QTableWidget" name="table"><property name="rowCount"><number>1000</number></property></widget>)" +
+        R"(  <widget class="QTableWidget" name="table"><property name="rowCount"><number>1000</number>)"
+        "</property></widget>" +
         "\n  <widget class=\"QWidget\" name=\"deep\"><layout class=\"QVBoxLayout\" name=\"deep_layout\"><item>" +
         nested_widgets(60) + "</item></layout></widget>";
     const auto pair = load_ui_type(QString::fromStdString(dir.write("large.ui", form(body))));

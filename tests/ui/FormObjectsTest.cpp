@@ -103,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Objects, MissingObjectTest,
 
 TEST_F(FormVariantTest, TargetFieldOfAnotherKindFailsNamingIt)
 {
-    use_variant("install.ui", { { R"(<widget class="QLineEdit" name="downloadPath">)",
-                                  R"(<widget class="QPushButton" name="downloadPath">)" } });
+    use_variant("install.ui",
+                { { R"(<widget class="QLineEdit" name="downloadPath">)",
+                    R"(<widget class="QPushButton" name="downloadPath">)" } });
     try {
         VantoraInstall install;
         ADD_FAILURE() << "construction did not fail";
@@ -115,8 +116,9 @@ TEST_F(FormVariantTest, TargetFieldOfAnotherKindFailsNamingIt)
 
 TEST_F(FormVariantTest, TargetFieldMayBeALabel)
 {
-    use_variant("install.ui", { { R"(<widget class="QLineEdit" name="downloadPath">)",
-                                  R"(<widget class="QLabel" name="downloadPath">)" } });
+    use_variant(
+        "install.ui",
+        { { R"(<widget class="QLineEdit" name="downloadPath">)", R"(<widget class="QLabel" name="downloadPath">)" } });
     VantoraInstall install;
     auto* field = child<QLabel>(&install, "downloadPath");
     ASSERT_NE(field, nullptr);
@@ -188,23 +190,28 @@ TEST_P(ButtonOnlyObjectTest, StartUpGoesOnAndTheButtonReportsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Objects, ButtonOnlyObjectTest,
-    ::testing::Values(
-        ButtonOnlyObject{ "LogoLabels", { "label", "label_2", "label_3" }, nullptr, "" },
-        ButtonOnlyObject{ "PageStack", { "stackedWidget" },
-                          [](VantoraInstall& install) { release(install, "basic_set_verifyButton"); },
-                          "stackedWidget" },
-        ButtonOnlyObject{ "CustomPage", { "installer_custom_page" },
-                          [](VantoraInstall& install) { release(install, "basic_set_verifyButton"); },
-                          "installer_custom_page" },
-        ButtonOnlyObject{ "AgreementFrame", { "groupBox_14" },
+    ::testing::Values(ButtonOnlyObject{ "LogoLabels", { "label", "label_2", "label_3" }, nullptr, "" },
+                      ButtonOnlyObject{ "PageStack",
+                                        { "stackedWidget" },
+                                        [](VantoraInstall& install) { release(install, "basic_set_verifyButton"); },
+                                        "stackedWidget" },
+                      ButtonOnlyObject{ "CustomPage",
+                                        { "installer_custom_page" },
+                                        [](VantoraInstall& install) { release(install, "basic_set_verifyButton"); },
+                                        "installer_custom_page" },
+                      ButtonOnlyObject{
+                          "AgreementFrame",
+                          { "groupBox_14" },
                           [](VantoraInstall& install) {
                               install.findChild<QCheckBox*>("setup_language_china_checkBox")->setChecked(false);
                               release(install, "login_login_pushButton");
                           },
                           "groupBox_14" },
-        // No pointer file: the run fails at once and shows its failure without the pictures.
-        ButtonOnlyObject{ "CarouselLabel", { "label_4" },
-                          [](VantoraInstall& install) { release(install, "login_login_pushButton"); }, "label_4" }),
+                      // No pointer file: the run fails at once and shows its failure without the pictures.
+                      ButtonOnlyObject{ "CarouselLabel",
+                                        { "label_4" },
+                                        [](VantoraInstall& install) { release(install, "login_login_pushButton"); },
+                                        "label_4" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -197,11 +197,12 @@ void check_grid_item(const QString& design, const QXmlStreamReader& xml)
         bool ok = false;
         const int value = xml.attributes().value(QLatin1String(attribute)).toInt(&ok);
         if (ok && value > k_max_grid_lines)
-            fail(design, QStringLiteral("line %1: a layout item with %2=\"%3\"; a form may use at most %4 rows and columns")
-                             .arg(xml.lineNumber())
-                             .arg(QLatin1String(attribute))
-                             .arg(value)
-                             .arg(k_max_grid_lines));
+            fail(design,
+                 QStringLiteral("line %1: a layout item with %2=\"%3\"; a form may use at most %4 rows and columns")
+                     .arg(xml.lineNumber())
+                     .arg(QLatin1String(attribute))
+                     .arg(value)
+                     .arg(k_max_grid_lines));
     }
 }
 
@@ -228,7 +229,8 @@ QStringList check_form(const QString& design, const QString& text)
         if (xml.isStartElement()) {
             ++depth;
             if (depth > k_max_depth)
-                fail(design, QStringLiteral("line %1: elements nested more than %2 deep").arg(xml.lineNumber()).arg(k_max_depth));
+                fail(design,
+                     QStringLiteral("line %1: elements nested more than %2 deep").arg(xml.lineNumber()).arg(k_max_depth));
             const auto name = xml.name();
             const auto attributes = xml.attributes();
             if (!count_property.isEmpty()) {
@@ -280,6 +282,8 @@ QStringList check_form(const QString& design, const QString& text)
             }
         } else if (xml.isEndElement()) {
             --depth;
+            // A count property without a value element must not take the next element as its value.
+            count_property.clear();
         }
     }
     if (xml.hasError())
