@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -90,13 +91,20 @@ std::unique_ptr<QApplication> make_application(int& argc, char** argv, bool offs
     return app;
 }
 
-std::vector<std::string> remaining_arguments()
+/// The process's words that the application object left in argv, as the platform gave them:
+/// QCoreApplication::arguments() would decode them, and a word that is no UTF-8 would reach the
+/// parser as another word.
+std::vector<std::string> remaining_arguments(const std::vector<std::string>& words, const std::vector<char*>& given,
+                                             int argc, char** argv)
 {
-    std::vector<std::string> words;
-    for (const QString& arg : QCoreApplication::arguments()) {
-        words.push_back(arg.toStdString());
+    // The application takes its own options out by moving the pointers that stay, so a pointer
+    // tells which of the given words it is.
+    std::vector<std::string> remaining;
+    for (int k = 0; k < argc; ++k) {
+        const auto at = std::find(given.begin(), given.end(), argv[k]);
+        remaining.push_back(at == given.end() ? std::string(argv[k]) : words[at - given.begin()]);
     }
-    return words;
+    return remaining;
 }
 
 int run(int argc, char** argv)
@@ -113,6 +121,8 @@ int run(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     g_qt_messages = qInstallMessageHandler(end_on_fatal_message);
     const bool no_display = !platform::has_display() && !platform_chosen(argc, argv);
+    const std::vector<std::string> words = platform::program_arguments(argc, argv);
+    const std::vector<char*> given(argv, argv + argc);
     int qt_argc = argc; // QApplication keeps a reference to it for its whole life
     const std::unique_ptr<QApplication> app = make_application(qt_argc, argv, no_display);
 
@@ -121,7 +131,7 @@ int run(int argc, char** argv)
     auto install_window = std::make_unique<VantoraInstallFrameLessWindow>();
     VantoraInstall* page = install_window->install_window;
 
-    const CommandLine::Result parsed = CommandLine::parse(remaining_arguments());
+    const CommandLine::Result parsed = CommandLine::parse(remaining_arguments(words, given, qt_argc, argv));
     switch (parsed.outcome) {
     case CommandLine::Outcome::Help:
         std::cout << parsed.output << std::flush;

@@ -18,3 +18,13 @@ T* form_child(QObject* root, const char* name, const char* form)
     }
     return child;
 }
+
+/// Like form_child, for an object that the form may give either of two kinds.
+template <typename A, typename B>
+QWidget* form_child(QObject* root, const char* name, const char* form)
+{
+    if (A* child = root->findChild<A*>(QString::fromLatin1(name))) {
+        return child;
+    }
+    return form_child<B>(root, name, form);
+}

@@ -39,6 +39,11 @@ namespace
 
 const char* const kForm = "install";
 
+void report_missing(const char* object)
+{
+    std::cout << "the " << kForm << " form has no object \"" << object << "\"" << std::endl;
+}
+
 /// Strict UTF-8: a pointer file in another encoding would hand the worker a wrong folder.
 QString decode_utf8(const QByteArray& bytes, const std::string& file)
 {
@@ -148,13 +153,19 @@ VantoraInstall::VantoraInstall(QWidget* parent)
         throw std::runtime_error("the install form has not been loaded");
     }
     InstallWidget->setupUi(this);
-    stackedWidget = form_child<QStackedWidget>(this, "stackedWidget", kForm);
-    installer_start_page = form_child<QWidget>(this, "installer_start_page", kForm);
-    installer_custom_page = form_child<QWidget>(this, "installer_custom_page", kForm);
-    installing_page = form_child<QWidget>(this, "installing_page", kForm);
-    installer_success_page = form_child<QWidget>(this, "installer_success_page", kForm);
+    // Only buttons and the install run touch these, so a form without them still comes up.
+    stackedWidget = findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    installer_start_page = findChild<QWidget*>(QStringLiteral("installer_start_page"));
+    installer_custom_page = findChild<QWidget*>(QStringLiteral("installer_custom_page"));
+    installing_page = findChild<QWidget*>(QStringLiteral("installing_page"));
+    installer_success_page = findChild<QWidget*>(QStringLiteral("installer_success_page"));
+    groupBox_14 = findChild<QGroupBox*>(QStringLiteral("groupBox_14"));
+    label = findChild<QLabel*>(QStringLiteral("label"));
+    label_2 = findChild<QLabel*>(QStringLiteral("label_2"));
+    label_3 = findChild<QLabel*>(QStringLiteral("label_3"));
+    label_4 = findChild<QLabel*>(QStringLiteral("label_4"));
+
     setup_language_china_checkBox = form_child<QCheckBox>(this, "setup_language_china_checkBox", kForm);
-    groupBox_14 = form_child<QGroupBox>(this, "groupBox_14", kForm);
     label_5 = form_child<QLabel>(this, "label_5", kForm);
     login_login_pushButton = form_child<QPushButton>(this, "login_login_pushButton", kForm);
     basic_set_verifyButton = form_child<QPushButton>(this, "basic_set_verifyButton", kForm);
@@ -162,13 +173,9 @@ VantoraInstall::VantoraInstall(QWidget* parent)
     basic_set_verifyButton_3 = form_child<QPushButton>(this, "basic_set_verifyButton_3", kForm);
     basic_set_verifyButton_4 = form_child<QPushButton>(this, "basic_set_verifyButton_4", kForm);
     login_login_pushButton_2 = form_child<QPushButton>(this, "login_login_pushButton_2", kForm);
-    downloadPath = form_child<QLineEdit>(this, "downloadPath", kForm);
+    downloadPath = std::make_unique<TextField>(form_child<QLineEdit, QLabel>(this, "downloadPath", kForm));
     downloadPath_2 = form_child<QLabel>(this, "downloadPath_2", kForm);
     progressBar = form_child<QProgressBar>(this, "progressBar", kForm);
-    label = form_child<QLabel>(this, "label", kForm);
-    label_2 = form_child<QLabel>(this, "label_2", kForm);
-    label_3 = form_child<QLabel>(this, "label_3", kForm);
-    label_4 = form_child<QLabel>(this, "label_4", kForm);
     groupBox = form_child<QWidget>(this, "groupBox", kForm);
     build_failure_widgets();
 
@@ -249,23 +256,41 @@ void VantoraInstall::set_page(QPushButton* btn)
         if (setup_language_china_checkBox->isChecked()) {
             run_install();
         } else {
-            groupBox_14->setStyleSheet(group_error_style);
+            set_agreement_frame_style(group_error_style);
         }
     } else if (btn == basic_set_verifyButton) {
         if (setup_language_china_checkBox->isChecked()) {
-            stackedWidget->setCurrentWidget(installer_custom_page);
+            show_page(installer_custom_page, "installer_custom_page");
         } else {
-            groupBox_14->setStyleSheet(group_error_style);
+            set_agreement_frame_style(group_error_style);
         }
     } else if (btn == basic_set_verifyButton_3) {
-        stackedWidget->setCurrentWidget(installer_start_page);
+        show_page(installer_start_page, "installer_start_page");
     }
+}
+
+void VantoraInstall::show_page(QWidget* page, const char* name)
+{
+    if (stackedWidget == nullptr || page == nullptr) {
+        report_missing(stackedWidget == nullptr ? "stackedWidget" : name);
+        return;
+    }
+    stackedWidget->setCurrentWidget(page);
+}
+
+void VantoraInstall::set_agreement_frame_style(const QString& style)
+{
+    if (groupBox_14 == nullptr) {
+        report_missing("groupBox_14");
+        return;
+    }
+    groupBox_14->setStyleSheet(style);
 }
 
 void VantoraInstall::update_group_style(int status)
 {
     if (status == Qt::Checked) {
-        groupBox_14->setStyleSheet(group_style);
+        set_agreement_frame_style(group_style);
     }
 }
 
@@ -284,6 +309,9 @@ void VantoraInstall::set_label_icon()
 {
     const QPixmap logo(host_file(config().main_window_main_logo));
     for (QLabel* logo_label : { label, label_2, label_3 }) {
+        if (logo_label == nullptr) {
+            continue; // the logo labels are decoration a form may leave out
+        }
         logo_label->setPixmap(logo);
         logo_label->setScaledContents(true);
     }
@@ -291,7 +319,7 @@ void VantoraInstall::set_label_icon()
 
 void VantoraInstall::run_install()
 {
-    stackedWidget->setCurrentWidget(installing_page);
+    show_page(installing_page, "installing_page");
     set_install_image();
     try {
         start_install();
@@ -358,7 +386,7 @@ void VantoraInstall::install_success()
     create_uninstall_shortcut(current_user_set_path, QString::fromStdString(config().exe_name),
                               QString::fromStdString(config().uninst_name));
     install_shell_ext();
-    stackedWidget->setCurrentWidget(installer_success_page);
+    show_page(installer_success_page, "installer_success_page");
     m_install_running = false;
 }
 
@@ -374,7 +402,8 @@ void VantoraInstall::set_failure_shown(bool shown)
 {
     // The progress line ("正在安装…") and the bar would contradict the message.
     QList<QWidget*> progress_line{ progressBar };
-    if (auto* caption = installing_page->findChild<QLabel*>(QStringLiteral("label_9"))) {
+    auto* caption = installing_page ? installing_page->findChild<QLabel*>(QStringLiteral("label_9")) : nullptr;
+    if (caption) {
         progress_line << caption;
     }
     for (QWidget* widget : progress_line) {
@@ -389,12 +418,18 @@ void VantoraInstall::back_after_failure()
     set_failure_shown(false);
     progressBar->setValue(0);
     current_image_index = 0;
-    label_4->clear();
-    stackedWidget->setCurrentWidget(installer_start_page);
+    if (label_4) {
+        label_4->clear();
+    }
+    show_page(installer_start_page, "installer_start_page");
 }
 
 void VantoraInstall::set_install_image()
 {
+    if (label_4 == nullptr) {
+        report_missing("label_4"); // the install runs without its pictures
+        return;
+    }
     label_4->setScaledContents(true);
     refresh_image();
     refresh_time.start(seams.refresh_interval_ms);

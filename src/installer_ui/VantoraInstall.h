@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextField.h"
 #include "platform/Registry.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class FailureMessageLabel;
@@ -17,7 +19,6 @@ class UninstallConfirmFrameLessWindow;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -49,7 +50,9 @@ public:
     /// The agreement link as rich text, formed once with the active theme's colour.
     static const QString& user_agreement();
 
-    /// Builds the whole install form; throws std::runtime_error naming a form object that is missing.
+    /// Builds the whole install form; throws std::runtime_error naming a missing form object that
+    /// the construction needs. The page stack, its pages, the agreement frame, the carousel label and
+    /// the logo labels may be missing: what needs one of them reports it on standard output then.
     explicit VantoraInstall(QWidget* parent = nullptr);
     ~VantoraInstall() override;
 
@@ -93,13 +96,19 @@ public:
     UninstallConfirmFrameLessWindow* uninstall_confirm_window = nullptr;
     Seams seams;
 
+    // Null when the form lacks them.
     QStackedWidget* stackedWidget = nullptr;
     QWidget* installer_start_page = nullptr;
     QWidget* installer_custom_page = nullptr;
     QWidget* installing_page = nullptr;
     QWidget* installer_success_page = nullptr;
-    QCheckBox* setup_language_china_checkBox = nullptr;
     QGroupBox* groupBox_14 = nullptr;
+    QLabel* label = nullptr;
+    QLabel* label_2 = nullptr;
+    QLabel* label_3 = nullptr;
+    QLabel* label_4 = nullptr;
+
+    QCheckBox* setup_language_china_checkBox = nullptr;
     QLabel* label_5 = nullptr;
     QPushButton* login_login_pushButton = nullptr;
     QPushButton* basic_set_verifyButton = nullptr;
@@ -107,13 +116,10 @@ public:
     QPushButton* basic_set_verifyButton_3 = nullptr;
     QPushButton* basic_set_verifyButton_4 = nullptr;
     QPushButton* login_login_pushButton_2 = nullptr;
-    QLineEdit* downloadPath = nullptr;
+    /// The target-folder field: a read-only QLineEdit in our form, a QLabel in others.
+    std::unique_ptr<TextField> downloadPath;
     QLabel* downloadPath_2 = nullptr;
     QProgressBar* progressBar = nullptr;
-    QLabel* label = nullptr;
-    QLabel* label_2 = nullptr;
-    QLabel* label_3 = nullptr;
-    QLabel* label_4 = nullptr;
     QWidget* groupBox = nullptr;
 
     /// Shown on the progress page when an install cannot go on; hidden otherwise.
@@ -128,6 +134,10 @@ signals:
 private:
     /// Puts the main logo on the three logo labels.
     void set_label_icon();
+    /// Shows one of the pages, or reports the page or the page stack that the form lacks.
+    void show_page(QWidget* page, const char* name);
+    /// Gives the agreement frame a look, or reports that the form lacks it.
+    void set_agreement_frame_style(const QString& style);
     void update_group_style(int status);
     void refresh_image();
     void run_client();

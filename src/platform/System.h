@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,12 @@ bool has_display();
 
 /// The running executable's full path, in Windows form.
 std::string executable_path();
+
+/// The process's arguments, one for each of argv's argc words and in their order, as the
+/// program was given them. Elsewhere: argv byte for byte, valid UTF-8 or not. Windows: the wide
+/// command line in UTF-8, since argv holds the ANSI code page, which cannot hold every name; a lone
+/// surrogate keeps its three-byte form, which no UTF-8 check accepts.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 /// The text of a system error code (GetLastError / errno).
 std::string error_text(int code);

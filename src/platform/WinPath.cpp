@@ -35,12 +35,10 @@ std::pair<std::string, std::string> split_drive(const std::string& path)
             if (server_end == std::string::npos) {
                 return {"", path};
             }
-            auto share_end = p.find('\\', server_end + 1);
+            const auto share_end = std::min(p.find('\\', server_end + 1), p.size());
+            // Without a share name ("\\server", "\\server\", "\\server\\x") there is no share prefix at all.
             if (share_end == server_end + 1) {
-                return {"", path}; // empty share name
-            }
-            if (share_end == std::string::npos) {
-                share_end = p.size();
+                return {"", path};
             }
             return {path.substr(0, share_end), path.substr(share_end)};
         }
@@ -61,7 +59,11 @@ std::string normalize(const std::string& path)
 {
     auto [prefix, rest] = split_drive(to_backslashes(path));
     std::string root;
-    if (!rest.empty() && rest.front() == '\\') {
+    if (prefix.empty() && rest.compare(0, 2, "\\\\") == 0) {
+        // A network path whose share prefix is incomplete: collapsing its opening pair would turn it
+        // into a folder of the current drive.
+        root = "\\\\";
+    } else if (!rest.empty() && rest.front() == '\\') {
         root = "\\";
     } else if (prefix.empty() && rest.empty()) {
         return ".";
@@ -88,12 +90,16 @@ std::string normalize(const std::string& path)
         parts.push_back(std::move(part));
     }
 
-    std::string out = prefix + root;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k > 0) {
-            out += '\\';
-        }
-        out += parts[k];
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += (joined.empty() ? "" : "\\") + part;
+    }
+    std::string out = prefix + root + joined;
+    // A first part that reads as a drive ("x\..\C:\y" would give "C:\y") changes what the result
+    // means when it is read again; a "." part in front keeps its meaning, and the next pass keeps
+    // the ".". A network root is left alone: its first two parts become the share prefix they name.
+    if (root != "\\\\" && !parts.empty() && split_drive(out).first != prefix) {
+        out = prefix + root + ".\\" + joined;
     }
     return out.empty() ? "." : out;
 }

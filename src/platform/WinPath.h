@@ -17,10 +17,12 @@ std::string join(const std::string& first, const std::string& second, const Rest
 
 /// Separators become "\", runs collapse (a leading "\\" network prefix stays), "." and ".."
 /// are resolved lexically (".." right after a root is dropped), a trailing separator goes
-/// unless it is the root's own. An empty or fully cancelled relative path gives ".".
+/// unless it is the root's own. An empty or fully cancelled relative path gives ".". The result
+/// normalises to itself, and a relative path stays relative: when its first part looks like a
+/// drive ("C:x") it keeps a leading ".\".
 std::string normalize(const std::string& path);
 
-/// Splits off the drive part: "C:" or a share prefix "\\server\share".
+/// Splits off the drive part: "C:" or a share prefix "\\server\share" with both names present.
 std::pair<std::string, std::string> split_drive(const std::string& path);
 
 /// True when what follows the drive part begins with "\" or "/".

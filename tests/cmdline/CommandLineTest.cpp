@@ -211,6 +211,15 @@ const TargetCase k_target_cases[] = {
     {"BareDrive", "C:", std::nullopt},
     {"BareShare", R"(\\server\share)", std::nullopt},
     {"DashWord", "-x", std::nullopt},
+    {"ServerWithoutShare", R"(\\server)", R"(\\server\VtClient)"},
+    {"ServerWithoutShareTrailingSeparator", R"(\\server\)", R"(\\server\VtClient)"},
+    {"FourByteCharacterKept", "D:\\\xF0\x9F\x8E\xA8", "D:\\\xF0\x9F\x8E\xA8\\VtClient"},
+    // Bytes that are no UTF-8 name no Windows folder: refused, never replaced by another name.
+    {"Latin1Byte", "/tmp/caf\xE9", std::nullopt},
+    {"TruncatedSequence", "D:\\\xE6\xB8", std::nullopt},
+    {"OverlongSlash", "D:\\a\xC0\xAF", std::nullopt},
+    {"EncodedSurrogate", "D:\\\xED\xA0\x80", std::nullopt},
+    {"AboveUnicode", "D:\\\xF4\x90\x80\x80", std::nullopt},
 };
 // clang-format on
 

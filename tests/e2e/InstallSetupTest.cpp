@@ -341,6 +341,27 @@ INSTANTIATE_TEST_SUITE_P(E2e, RelativeInstallDir,
                                          ArgsCase{ "EqualsDashValue", { "--quiet", "--install_dir=-x" } }),
                          [](const testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
 
+TEST_F(E2e, ArgumentBytesReachTheParserUnchanged)
+{
+    // A folder name in Latin-1, as an older Linux system writes it: no UTF-8, so it names no
+    // Windows folder. Decoding would have replaced the byte and installed into another folder.
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const std::string value = scratch.path() + "/caf\xE9";
+    // The shell puts the byte into the word; QProcess would encode it as text. -style is the
+    // application object's own option, taken out of the list before the parser reads it.
+    const auto r = run({ "-c", R"sh(exec "$0" -style Fusion --install_dir "$1$(printf '\351')" --quiet)sh",
+                         QString::fromStdString(binary_dir() + "/InstallSetup"),
+                         QString::fromStdString(scratch.path() + "/caf") },
+                       "/bin/sh");
+    EXPECT_EQ(r.exit_code, 255) << r.err;
+    EXPECT_EQ(first_line(r.out).second, value + " is a invalid path. exit.\n");
+    EXPECT_FALSE(anything_installed());
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("caf", 0), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(E2e, QuietInstallIntoFolderWithBlanks)
 {
     const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");

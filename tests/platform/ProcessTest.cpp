@@ -72,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgsCase{"BackslashesBeforeNoQuoteStay", R"(a\\b\c)", {R"(a\\b\c)"}},
                     ArgsCase{"EscapedQuote", R"(a\"b)", {R"(a"b)"}},
                     ArgsCase{"EvenBackslashesThenQuote", R"("C:\dir\\" next)", {R"(C:\dir\)", "next"}},
-                    ArgsCase{"QuotesInsideAWord", R"(ab"c d"e)", {"abc de"}}),
+                    ArgsCase{"QuotesInsideAWord", R"(ab"c d"e)", {"abc de"}},
+                    // Windows hands the program its ANSI code page in argv; the words must arrive whole.
+                    ArgsCase{"ChineseWords", u8"\"D:\\渲染 农场\" 安装", {u8"D:\\渲染 农场", u8"安装"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Process, RunAndWaitGivesTheExitCode)

@@ -34,6 +34,35 @@ std::string form(const std::string& body, const std::string& root_class = "QWidg
 
 const std::string button = R"(  <widget class="QPushButton" name="ok"><property name="text"><string>OK</string></property></widget>)";
 
+// A grid layout holding the button in one item with these attributes.
+std::string grid_item(const std::string& attributes, const std::string& layout = "QGridLayout")
+{
+    return "  <layout class=\"" + layout + "\" name=\"grid\"><item " + attributes + ">" + button + "</item></layout>";
+}
+
+// `levels` widgets, each inside the layout of the one before.
+std::string nested_widgets(int levels)
+{
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<widget class=\"QWidget\" name=\"w" + std::to_string(i) + "\"><layout class=\"QVBoxLayout\" name=\"l" +
+            std::to_string(i) + "\"><item>";
+        close += "</item></layout></widget>";
+    }
+    return open + button + close;
+}
+
+// `levels` widgets, each the direct child of the one before, as a hostile file has them.
+std::string bare_nested_widgets(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "<widget class=\"QWidget\" name=\"w" + std::to_string(i) + "\">";
+    for (int i = 0; i < levels; ++i)
+        text += "</widget>";
+    return text;
+}
+
 struct FailureCase {
     const char* name;
     std::string content; // empty: no file at all
@@ -106,7 +135,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RootIsDesignerLine", form("", "Line"), "not a Qt Widgets class"},
         FailureCase{"RootIsNotAWidgetClass", form("", "QObject"), "QObject"},
         FailureCase{"RootWithoutClassAttribute",
-                    "<ui version=\"4.0\"><class>Form</class><widget name=\"Form\"/></ui>", "without a class"}),
+                    "<ui version=\"4.0\"><class>Form</class><widget name=\"Form\"/></ui>", "without a class"},
+        // Forms that the form builder would leave empty: it reads nothing of a file it refuses.
+        FailureCase{"ForeignLanguage",
+                    form(button, "QWidget", "<class>Form</class>", "<ui version=\"4.0\" language=\"jambi\">"), "jambi"},
+        FailureCase{"UnknownElement", form("  <tooltip/>\n" + button), "Unexpected element tooltip"},
+        FailureCase{"UnknownAttribute", form(R"(  <widget class="QPushButton" name="ok" hidden="true"/>)"),
+                    "Unexpected attribute hidden"},
+        FailureCase{"SecondTopLevelWidget",
+                    "<ui version=\"4.0\"><class>Form</class><widget class=\"QWidget\" name=\"Form\"/>"
+                    "<widget class=\"QWidget\" name=\"Other\">" + button + "</widget></ui>",
+                    "second top-level widget"},
+        // Forms that the form builder would not survive.
+        FailureCase{"GridRowFarOut", form(grid_item(R"(row="100000000" column="0")")), "row=\"100000000\""},
+        FailureCase{"GridRowspanFarOut", form(grid_item(R"(row="0" column="0" rowspan="100000000")")), "rowspan"},
+        FailureCase{"GridColumnWithBlanks", form(grid_item(R"(row="0" column=" 100000000 ")")), "column"},
+        FailureCase{"FormLayoutRowFarOut", form(grid_item(R"(row="100000000" column="0")", "QFormLayout")), "row"},
+        FailureCase{"TreeColumnCountFarOut",
+                    form(R"(  <widget class="QTreeWidget" name="tree"><property name="columnCount">)"
+                         "<number>100000000</number></property></widget>"),
+                    "columnCount"},
+        FailureCase{"EmptyCountPropertyHidesNothing",
+                    form(R"(  <widget class="QTableWidget" name="table"><property name="rowCount"/></widget>)" "\n" +
+                         grid_item(R"(row="100000000" column="0")")),
+                    "row=\"100000000\""},
+        FailureCase{"DeepNesting", form(bare_nested_widgets(30000)), "nested more than"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadUi, PlainWidgetRootGivesWidgetBaseClass)
@@ -123,6 +176,22 @@ TEST(LoadUi, BaseClassIsTheRootWidgetClass)
     TempDir dir;
     const auto pair = load_ui_type(QString::fromStdString(dir.write("form.ui", form(button, "QFrame"))));
     EXPECT_EQ(pair.second, &QFrame::staticMetaObject);
+}
+
+TEST(LoadUi, LimitsLeaveRoomForLargeForms)
+{
+    ensure_app();
+    TempDir dir;
+    const std::string body = grid_item(R"(row="999" column="999" rowspan="1" colspan="1")") + "\n" +
+        R"(  <widget class="QTableWidget" name="table"><property name="rowCount"><number>1000</number>)"
+        "</property></widget>" +
+        "\n  <widget class=\"QWidget\" name=\"deep\"><layout class=\"QVBoxLayout\" name=\"deep_layout\"><item>" +
+        nested_widgets(60) + "</item></layout></widget>";
+    const auto pair = load_ui_type(QString::fromStdString(dir.write("large.ui", form(body))));
+    QWidget widget;
+    pair.first->setupUi(&widget);
+    EXPECT_EQ(widget.findChildren<QPushButton*>("ok").size(), 2);
+    EXPECT_NE(widget.findChild<QWidget*>("w59"), nullptr);
 }
 
 TEST(LoadUi, Latin1DeclarationLoadsWhileTheTextIsAscii)
@@ -142,6 +211,11 @@ TEST(LoadUi, ChecksTheFormBeforeAnApplicationExists)
     EXPECT_THROW(load_ui_type(QString::fromStdString(dir.write("bad.ui", form(R"(<widget class="Nope"/>)")))),
                  LoadUiError);
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    // The builder's plugin path is hidden while it is made; the application made afterwards must
+    // still look for plugins beside the program, as a Windows installation ships them.
+    ensure_app();
+    EXPECT_TRUE(QCoreApplication::libraryPaths().contains(QCoreApplication::applicationDirPath()))
+        << QCoreApplication::libraryPaths().join(' ').toStdString();
 }
 
 TEST(LoadUi, EveryLoadCompilesTheFileAnew)

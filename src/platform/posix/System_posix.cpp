@@ -62,6 +62,11 @@ bool has_display()
     return false;
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 std::string executable_path()
 {
     char buf[PATH_MAX];

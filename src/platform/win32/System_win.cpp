@@ -4,8 +4,11 @@
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
@@ -198,6 +201,67 @@ std::optional<std::string> environment(const std::string& name)
         }
         buf.resize(n);
     }
+}
+
+namespace {
+
+// UTF-16 to UTF-8 that never fails: a surrogate without its partner is written in its own
+// three-byte form instead of being replaced, so the argument stays distinguishable.
+std::string to_wtf8(const wchar_t* text, std::size_t size)
+{
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        std::uint32_t c = static_cast<std::uint16_t>(text[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < size) {
+            const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    std::vector<std::string> words;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr && count == argc) {
+        for (int i = 0; i < count; ++i) {
+            words.push_back(to_wtf8(wide[i], wcslen(wide[i])));
+        }
+    }
+    LocalFree(wide);
+    if (words.empty() && argc > 0) {
+        // The runtime split the line differently; its own words, from the ANSI code page, are the
+        // best left.
+        for (int i = 0; i < argc; ++i) {
+            const int n = MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
+            std::wstring w(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+            MultiByteToWideChar(CP_ACP, 0, argv[i], -1, w.data(), n);
+            words.push_back(to_wtf8(w.c_str(), wcslen(w.c_str())));
+        }
+    }
+    return words;
 }
 
 std::string executable_path()

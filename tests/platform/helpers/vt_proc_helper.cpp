@@ -2,17 +2,20 @@
 //   (no arguments)             writes record.txt in its working folder: cwd, and where the host
 //                              offers them, /proc/self/stat and the open descriptors
 //   exit CODE                  ends with that exit code
-//   args FILE ARG...           writes each ARG on a line of its own to FILE
+//   args FILE ARG...           writes each ARG on a line of its own to FILE, as the platform
+//                              layer reads the arguments
 //   sleep SECONDS              sleeps
 //   tree SECONDS PROGRAM       starts PROGRAM "sleep SECONDS" without waiting, then sleeps
 //   shell LINE                 runs LINE through the command shell and ends with its exit code
 #include "platform/Process.h"
+#include "platform/System.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -53,9 +56,10 @@ int main(int argc, char** argv)
         return std::stoi(argv[2]);
     }
     if (mode == "args" && argc >= 3) {
+        const std::vector<std::string> words = platform::program_arguments(argc, argv);
         std::ofstream out(argv[2], std::ios::binary);
-        for (int i = 3; i < argc; ++i) {
-            out << argv[i] << "\n";
+        for (std::size_t i = 3; i < words.size(); ++i) {
+            out << words[i] << "\n";
         }
         return 0;
     }

@@ -107,6 +107,12 @@ bool is_known_layout(const QString& name)
     return layouts.contains(name);
 }
 
+// Far above any real form (ours nest 11 elements deep and use a few grid lines), far below what
+// breaks the form builder: it reads nested elements recursively and overflows the stack at about
+// 30,000 levels, and a layout item or view sized at row 100000000 crashes or stalls it.
+constexpr int k_max_depth = 256;
+constexpr int k_max_grid_lines = 1000;
+
 QString describe(const QString& design, const QString& reason)
 {
     return design + QStringLiteral(": ") + reason;
@@ -183,8 +189,32 @@ QString read_strict_utf8(const QString& design)
     return text;
 }
 
-// Everything that would make the form builder produce something other than the form: checked
-// here, so that a bad form fails the load and never a later setupUi. Returns the form's tab order.
+// The builder reads these as int the way QStringRef::toInt does (blanks and a sign allowed);
+// text that is no number reads as 0 and is harmless.
+void check_grid_item(const QString& design, const QXmlStreamReader& xml)
+{
+    for (const char* attribute : {"row", "column", "rowspan", "colspan"}) {
+        bool ok = false;
+        const int value = xml.attributes().value(QLatin1String(attribute)).toInt(&ok);
+        if (ok && value > k_max_grid_lines)
+            fail(design,
+                 QStringLiteral("line %1: a layout item with %2=\"%3\"; a form may use at most %4 rows and columns")
+                     .arg(xml.lineNumber())
+                     .arg(QLatin1String(attribute))
+                     .arg(value)
+                     .arg(k_max_grid_lines));
+    }
+}
+
+bool is_count_property(const QXmlStreamReader& xml)
+{
+    const auto name = xml.attributes().value(QLatin1String("name"));
+    return name == QLatin1String("rowCount") || name == QLatin1String("columnCount");
+}
+
+// Everything that would make the form builder produce something other than the form, or not
+// survive it: checked here, so that a bad form fails the load and never a later setupUi. Returns
+// the form's tab order.
 QStringList check_form(const QString& design, const QString& text)
 {
     QStringList tab_stops;
@@ -192,18 +222,41 @@ QStringList check_form(const QString& design, const QString& text)
     QXmlStreamReader xml(text);
     int depth = 0;
     bool class_seen = false;
+    int top_level_widgets = 0;
+    QString count_property; // set between a row or column count property and its value
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             ++depth;
+            if (depth > k_max_depth)
+                fail(design,
+                     QStringLiteral("line %1: elements nested more than %2 deep").arg(xml.lineNumber()).arg(k_max_depth));
             const auto name = xml.name();
             const auto attributes = xml.attributes();
+            if (!count_property.isEmpty()) {
+                const QString property = count_property;
+                count_property.clear();
+                const int line = static_cast<int>(xml.lineNumber());
+                bool ok = false;
+                const double value = xml.readElementText(QXmlStreamReader::IncludeChildElements).toDouble(&ok);
+                --depth;
+                if (ok && value > k_max_grid_lines)
+                    fail(design, QStringLiteral("line %1: %2 %3; a form may use at most %4 rows and columns")
+                                     .arg(line)
+                                     .arg(property)
+                                     .arg(value, 0, 'g', 12)
+                                     .arg(k_max_grid_lines));
+                continue;
+            }
             if (depth == 1) {
                 if (name != QLatin1String("ui"))
                     fail(design, QStringLiteral("the root element is <%1>, not <ui>").arg(name.toString()));
                 if (attributes.value(QLatin1String("version")) != QLatin1String("4.0"))
                     fail(design, QStringLiteral("the form's version is not \"4.0\""));
             } else if (name == QLatin1String("widget")) {
+                // The builder builds the last top-level widget, the loader takes the first's class.
+                if (depth == 2 && ++top_level_widgets > 1)
+                    fail(design, QStringLiteral("line %1: a second top-level widget").arg(xml.lineNumber()));
                 const QString cls = attributes.value(QLatin1String("class")).toString();
                 if (cls.isEmpty())
                     fail(design, QStringLiteral("line %1: a widget without a class").arg(xml.lineNumber()));
@@ -213,6 +266,10 @@ QStringList check_form(const QString& design, const QString& text)
                 const QString cls = attributes.value(QLatin1String("class")).toString();
                 if (!is_known_layout(cls))
                     fail(design, QStringLiteral("line %1: unknown layout class %2").arg(xml.lineNumber()).arg(cls));
+            } else if (name == QLatin1String("item")) {
+                check_grid_item(design, xml);
+            } else if (name == QLatin1String("property") && is_count_property(xml)) {
+                count_property = attributes.value(QLatin1String("name")).toString();
             } else if (name == QLatin1String("tabstop")) {
                 tab_stops << xml.readElementText();
                 --depth;
@@ -225,6 +282,8 @@ QStringList check_form(const QString& design, const QString& text)
             }
         } else if (xml.isEndElement()) {
             --depth;
+            // A count property without a value element must not take the next element as its value.
+            count_property.clear();
         }
     }
     if (xml.hasError())
@@ -233,7 +292,8 @@ QStringList check_form(const QString& design, const QString& text)
 }
 
 // Builds the form's children on an existing widget: the form's top-level widget is not created,
-// the given widget stands in for it.
+// the given widget stands in for it. With no widget it builds nothing and only records that the
+// builder read the whole form and got as far as its first widget.
 class ReplayLoader : public QUiLoader {
 public:
     explicit ReplayLoader(QWidget* root)
@@ -245,21 +305,52 @@ public:
     {
         if (!m_root_taken) {
             m_root_taken = true;
-            m_root->setObjectName(name);
+            if (m_root)
+                m_root->setObjectName(name);
             return m_root;
         }
         return QUiLoader::createWidget(className, parent, name);
     }
+
+    bool root_taken() const { return m_root_taken; }
 
 private:
     QWidget* m_root;
     bool m_root_taken = false;
 };
 
+// Runs the form builder over the form, on `root` or, with none, as a dry run. A builder that
+// refuses the form (a foreign language, an element or attribute it does not know) would leave the
+// widget empty without a word; that fails here, naming the file.
+void run_builder(const QString& design, const QByteArray& utf8, QWidget* root)
+{
+    QByteArray data = utf8;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    // QUiLoader's constructor loads every Designer custom-widget plugin on the library path
+    // (Qt Quick, WebKit, ...), a third of the installer's start-up. check_form admits only
+    // stock widget classes, so no plugin could ever be used: hide the path while it is built.
+    const QStringList library_paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    ReplayLoader loader(root);
+    QCoreApplication::setLibraryPaths(library_paths);
+    // Relative picture names follow the working folder of this moment, not the form's folder.
+    loader.setWorkingDirectory(QDir::current());
+    // The builder warns about a form it refuses as well; the error below already says it, once.
+    const QtMessageHandler previous = root ? nullptr : qInstallMessageHandler(
+                                                           [](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QWidget* built = loader.load(&buffer, nullptr);
+    if (!root)
+        qInstallMessageHandler(previous);
+    if (!loader.root_taken() || built != root)
+        fail(design, QStringLiteral("the form builder cannot build the form: ") + loader.errorString());
+}
+
 class CompiledForm : public UiFormClass {
 public:
-    CompiledForm(QString form_name, QByteArray utf8, QStringList tab_stops)
-        : m_form_name(std::move(form_name))
+    CompiledForm(QString design, QString form_name, QByteArray utf8, QStringList tab_stops)
+        : m_design(std::move(design))
+        , m_form_name(std::move(form_name))
         , m_utf8(std::move(utf8))
         , m_tab_stops(std::move(tab_stops))
     {
@@ -269,20 +360,8 @@ public:
 
     void setupUi(QWidget* widget) const override
     {
-        QByteArray data = m_utf8;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        // QUiLoader's constructor loads every Designer custom-widget plugin on the library path
-        // (Qt Quick, WebKit, ...), a third of the installer's start-up. check_form admits only
-        // stock widget classes, so no plugin could ever be used: hide the path while it is built.
-        const QStringList library_paths = QCoreApplication::libraryPaths();
-        QCoreApplication::setLibraryPaths({});
-        ReplayLoader loader(widget);
-        QCoreApplication::setLibraryPaths(library_paths);
-        // Relative picture names follow the working folder of this moment, not the form's folder.
-        loader.setWorkingDirectory(QDir::current());
         const QPoint position = widget->pos();
-        loader.load(&buffer, nullptr);
+        run_builder(m_design, m_utf8, widget);
         // The form's geometry gives the size; where the widget sits is its owner's business.
         widget->move(position);
         // Replays the form's tab order with the same calls a compiled form makes.
@@ -298,6 +377,7 @@ public:
     }
 
 private:
+    QString m_design;
     QString m_form_name;
     QByteArray m_utf8;
     QStringList m_tab_stops;
@@ -323,6 +403,8 @@ UiTypePair load_ui_type(const QString& design)
     // decode it a second time.
     static const QRegularExpression declaration(QStringLiteral("^\\x{FEFF}?\\s*<\\?xml[^>]*\\?>"));
     text.remove(declaration);
-    auto form = std::make_shared<const CompiledForm>(header.form_name, text.toUtf8(), std::move(tab_stops));
+    QByteArray utf8 = text.toUtf8();
+    run_builder(design, utf8, nullptr);
+    auto form = std::make_shared<const CompiledForm>(design, header.form_name, std::move(utf8), std::move(tab_stops));
     return {form, base};
 }
