@@ -96,11 +96,16 @@ void UiTest::SetUp()
 std::unique_ptr<VantoraInstall> UiTest::make_install()
 {
     auto install = std::make_unique<VantoraInstall>();
+    confine(*install);
+    return install;
+}
+
+void UiTest::confine(VantoraInstall& install)
+{
     // The old client folder is really removed, but ending processes by image name would reach
     // programs of this machine that no test started.
-    install->os_work->set_shell(
+    install.os_work->set_shell(
         [](const std::string& line) { return line.rfind("rd ", 0) == 0 ? platform::run_shell(line) : 0; });
-    return install;
 }
 
 void UiTest::write_pointer(const std::string& bytes)

@@ -21,6 +21,8 @@ protected:
 
     /// A page controller on the install form of the source tree.
     static std::unique_ptr<VantoraInstall> make_install();
+    /// Keeps the worker's process ending away from programs the tests did not start.
+    static void confine(VantoraInstall& install);
 
     /// Writes the payload pointer file "tmp.txt" with these bytes.
     static void write_pointer(const std::string& bytes);

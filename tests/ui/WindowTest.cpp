@@ -45,6 +45,7 @@ protected:
     {
         UiTest::SetUp();
         window = std::make_unique<VantoraInstallFrameLessWindow>();
+        confine(*window->install_window);
     }
 
     std::unique_ptr<VantoraInstallFrameLessWindow> window;
