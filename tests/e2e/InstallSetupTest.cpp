@@ -565,6 +565,39 @@ TEST_F(FailedInstall, PayloadWithoutFilesKeepsTheOldClient)
     expect_nothing_finished();
 }
 
+TEST_F(FailedInstall, LinkLeftInAFolderTheUserCannotEmptyIsNotWrittenThrough)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the case needs a second user, made with setpriv as root";
+    }
+    const fs::path payload = fs::path(scratch.path()) / "payload";
+    write_file((payload / "VtLauncher.exe").string(), "launcher");
+    write_file((payload / "ro" / "a.dll").string(), "payload bytes");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    const fs::path outside = fs::path(scratch.path()) / "outside.txt";
+    write_file(outside.string(), "keep me");
+    // The old client holds a folder its user may not change, so the removal leaves the link in it.
+    fs::create_directories(apps / "VtClient" / "ro");
+    fs::create_symlink(outside, apps / "VtClient" / "ro" / "a.dll");
+    for (const auto& e : fs::recursive_directory_iterator(scratch.path())) {
+        ::lchown(e.path().c_str(), 65534, 65534);
+    }
+    ::lchown(scratch.path().c_str(), 65534, 65534);
+    fs::permissions(apps / "VtClient" / "ro", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+
+    const auto r = run({ "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                         QString::fromStdString(binary_dir() + "/InstallSetup"), "--quiet", "--install_dir",
+                         QString::fromStdString(apps.string()) },
+                       "/usr/bin/setpriv");
+
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(read_whole(outside), "keep me");
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    expect_nothing_finished();
+}
+
 TEST_F(FailedInstall, TargetThatReachesThePayloadThroughALinkOrADriveIsRefused)
 {
     const fs::path real = fs::path(scratch.path()) / "real";
