@@ -49,13 +49,19 @@ def main():
             done = subprocess.run(cmd, cwd=build, env=env, capture_output=True, timeout=600)
             elapsed = time.perf_counter() - start
             if done.returncode != 0:
-                sys.exit(f"{cmd[0]} failed with {done.returncode}: {done.stderr.decode(errors='replace')}")
+                sys.exit(f"{cmd[len(confine)]} failed with {done.returncode}: {done.stderr.decode(errors='replace')}")
             if len(os.listdir(os.path.join(target, "dir19"))) != 10:
-                sys.exit(f"{cmd[0]} did not copy the payload")
+                sys.exit(f"{cmd[len(confine)]} did not copy the payload")
             return elapsed
 
-        quiet_cmd = [os.path.join(build, "InstallSetup"), "--quiet", "--install_dir", apps]
-        cp_cmd = ["cp", "-a", payload, target]
+        # The installer ends every process named like the client that it can see: in a process-id
+        # namespace of its own it sees none of the machine's. Both sides pay for the namespace.
+        confine = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
+        if subprocess.run(confine + ["true"], capture_output=True).returncode != 0:
+            sys.exit("no process-id namespace can be made here (run as root); without one the installer would "
+                     "end the machine's processes named like the client")
+        quiet_cmd = confine + [os.path.join(build, "InstallSetup"), "--quiet", "--install_dir", apps]
+        cp_cmd = confine + ["cp", "-a", payload, target]
         timed(quiet_cmd)  # warm the file cache and the programs for both
         timed(cp_cmd)
         quiet, cp = [], []
