@@ -17,8 +17,9 @@ TEST(LocalSpace, NonexistentFolderMeansTheWorkingFoldersVolume)
     const double here = getLocalSpace(platform::current_folder());
     const double missing = getLocalSpace(dir / "no such folder");
     EXPECT_GT(here, 0.0);
-    // Other programs write meanwhile: the same volume agrees to within a few megabytes.
-    EXPECT_NEAR(missing, here, 0.01);
+    // Other programs (builds, parallel tests) write meanwhile: the same volume agrees to within
+    // what they can write in between, not to the byte.
+    EXPECT_NEAR(missing, here, 0.5);
 }
 
 TEST(LocalSpace, IsInGigabytes)
