@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class FailureMessageLabel;
 class VantoraInstall;
 
 /// The scratch folder that stands in for the user's home, config, data and APPDATA folders (host form).
@@ -21,6 +22,10 @@ protected:
 
     /// A page controller on the install form of the source tree.
     static std::unique_ptr<VantoraInstall> make_install();
+
+    /// The failure line once the page controller shows it (it is made when the first failure arrives);
+    /// null, with a test failure, when none is shown within 30 s.
+    static FailureMessageLabel* shown_failure_line(VantoraInstall* install);
 
     /// Writes the payload pointer file "tmp.txt" with these bytes.
     static void write_pointer(const std::string& bytes);
