@@ -16,6 +16,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -91,6 +92,21 @@ std::unique_ptr<QApplication> make_application(int& argc, char** argv, bool offs
     return app;
 }
 
+/// Ends a run whose window was never shown without tearing the interface and the application down: nothing
+/// would observe it (no clipboard to hand over, no files left open), and it costs more than a tenth of a
+/// start that only prints the help. The worker is waited for, so a copy is never cut off, and the output is
+/// flushed, since the streams' own teardown is skipped as well.
+[[noreturn]] void end_unshown_run(int code, OSThread* worker)
+{
+    if (worker != nullptr) {
+        worker->wait();
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 /// The process's words that the application object left in argv, as the platform gave them:
 /// QCoreApplication::arguments() would decode them, and a word that is no UTF-8 would reach the
 /// parser as another word.
@@ -126,19 +142,23 @@ int run(int argc, char** argv)
     int qt_argc = argc; // QApplication keeps a reference to it for its whole life
     const std::unique_ptr<QApplication> app = make_application(qt_argc, argv, no_display);
 
-    // Destroyed before the application on every way out; the worker it holds waits for a copy
-    // still running, so the program never ends half way through one.
+    // Where the program tears down, destroyed before the application; the worker it holds waits for
+    // a copy still running, so the program never ends half way through one.
     auto install_window = std::make_unique<VantoraInstallFrameLessWindow>();
     VantoraInstall* page = install_window->install_window;
 
     const CommandLine::Result parsed = CommandLine::parse(remaining_arguments(words, given, qt_argc, argv));
     switch (parsed.outcome) {
     case CommandLine::Outcome::Help:
-        std::cout << parsed.output << std::flush;
-        return parsed.exit_code;
+        // Help that never reached its reader is no success (a full disk, a closed pipe).
+        if (!(std::cout << parsed.output << std::flush)) {
+            std::cerr << "InstallSetup: the help could not be written to standard output\n";
+            end_unshown_run(1, page->os_work);
+        }
+        end_unshown_run(parsed.exit_code, page->os_work);
     case CommandLine::Outcome::UsageError:
-        std::cerr << parsed.output << std::flush;
-        return parsed.exit_code;
+        std::cerr << parsed.output;
+        end_unshown_run(parsed.exit_code, page->os_work);
     case CommandLine::Outcome::Run:
         break;
     }
@@ -150,8 +170,8 @@ int run(int argc, char** argv)
     if (args.install_dir && !args.install_dir->empty()) {
         const auto target = CommandLine::target_folder(*args.install_dir);
         if (!target) {
-            std::cout << CommandLine::invalid_path_message(*args.install_dir) << std::endl;
-            return CommandLine::invalid_path_exit_code;
+            std::cout << CommandLine::invalid_path_message(*args.install_dir) << '\n';
+            end_unshown_run(CommandLine::invalid_path_exit_code, page->os_work);
         }
         page->downloadPath->setText(QString::fromStdString(*target));
     }
@@ -161,14 +181,15 @@ int run(int argc, char** argv)
         // entry and the shell extension are done (or their failure reported) before the exit.
         exit_when_install_ends(page->os_work, app.get());
         page->start_install();
-    } else if (no_display) {
-        std::cerr << "InstallSetup: no display to show the installer on (neither DISPLAY nor WAYLAND_DISPLAY is "
-                     "set); run it with --quiet to install without a window"
-                  << std::endl;
-        return 1;
-    } else {
-        install_window->show();
+        end_unshown_run(app->exec(), page->os_work);
     }
+    if (no_display) {
+        std::cerr << "InstallSetup: no display to show the installer on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set); run it with --quiet to install without a window\n";
+        end_unshown_run(1, page->os_work);
+    }
+    // A window that was shown is torn down: the platform hands the clipboard over on the way out.
+    install_window->show();
     return app->exec();
 }
 

@@ -28,12 +28,73 @@ QImage blank(int w, int h, QColor fill = Qt::transparent)
     return img;
 }
 
-void save(const QImage& img, const QString& file)
+quint32 png_crc(const QByteArray& bytes)
 {
-    if (!img.save(file, "PNG")) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray type_and_data = type + data;
+    return be32(quint32(data.size())) + type_and_data + be32(png_crc(type_and_data));
+}
+
+// An 8-bit RGBA PNG whose rows carry no filter. The installer decodes its pictures while it starts
+// (the stylesheet's logo twice), and undoing the adaptive filters that Qt's writer picks costs about
+// half of each decode; unfiltered rows decode to the same pixels and compress as well here.
+QByteArray encode_png(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    QByteArray rows;
+    rows.reserve(img.height() * (1 + 4 * img.width()));
+    for (int y = 0; y < img.height(); ++y) {
+        rows += '\0';
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            rows += char(qRed(line[x]));
+            rows += char(qGreen(line[x]));
+            rows += char(qBlue(line[x]));
+            rows += char(qAlpha(line[x]));
+        }
+    }
+    QByteArray header = be32(quint32(img.width())) + be32(quint32(img.height()));
+    header += char(8); // bits per channel
+    header += char(6); // red, green, blue and alpha
+    header += QByteArray(3, '\0'); // deflate, adaptive filtering method, not interlaced
+    QByteArray density = be32(quint32(img.dotsPerMeterX())) + be32(quint32(img.dotsPerMeterY()));
+    density += char(1); // per metre
+    // qCompress puts the uncompressed size in front of the zlib stream.
+    const QByteArray idat = qCompress(rows, 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + png_chunk("pHYs", density)
+        + png_chunk("IDAT", idat) + png_chunk("IEND", QByteArray());
+}
+
+void write_file(const QByteArray& bytes, const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         std::exit(1);
     }
+}
+
+void save(const QImage& img, const QString& file)
+{
+    write_file(encode_png(img), file);
 }
 
 // The brand mark: a rounded green tile with a white "V" cut like a folded render frame.
@@ -92,13 +153,8 @@ void write_ico(const QString& file, const QList<int>& sizes)
     auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
     auto le32 = [&](QByteArray& b, int v) { le16(b, v & 0xFFFF); le16(b, (v >> 16) & 0xFFFF); };
     QList<QByteArray> pngs;
-    for (int s : sizes) {
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        logo(s).save(&buf, "PNG");
-        pngs.append(png);
-    }
+    for (int s : sizes)
+        pngs.append(encode_png(logo(s)));
     le16(header, 0);
     le16(header, 1);
     le16(header, sizes.size());
@@ -113,11 +169,7 @@ void write_ico(const QString& file, const QList<int>& sizes)
         offset += pngs[i].size();
         body.append(pngs[i]);
     }
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(header + body) != header.size() + body.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        std::exit(1);
-    }
+    write_file(header + body, file);
 }
 
 // Carousel slides fill the 600 x 236 picture label of the progress page.
@@ -291,17 +343,6 @@ QImage missing()
     return img;
 }
 
-quint32 png_crc(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // The placeholder's file is 19,129 bytes, which the encoder alone never hits exactly: a text
 // chunk before IEND makes up the difference without touching a pixel.
 void pad_png(QByteArray& png, int size)
@@ -316,16 +357,7 @@ void pad_png(QByteArray& png, int size)
         std::exit(1);
     }
     data += QByteArray(fill, ' ');
-    const QByteArray type_and_data = "tEXt" + data;
-    auto be32 = [](quint32 v) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (24 - 8 * i)) & 0xFF);
-        return b;
-    };
-    const QByteArray chunk = be32(quint32(data.size())) + type_and_data +
-        be32(png_crc(type_and_data));
-    png.insert(iend, chunk);
+    png.insert(iend, png_chunk("tEXt", data));
 }
 
 void write_missing_inc(const QString& file)
@@ -340,11 +372,7 @@ void write_missing_inc(const QString& file)
                      "-byte PNG as one line of base64, split here only to keep source lines short.\n";
     for (int i = 0; i < b64.size(); i += 100)
         out += "    \"" + b64.mid(i, 100) + "\"\n";
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        std::exit(1);
-    }
+    write_file(out, file);
 }
 
 } // namespace

@@ -177,7 +177,6 @@ VantoraInstall::VantoraInstall(QWidget* parent)
     downloadPath_2 = form_child<QLabel>(this, "downloadPath_2", kForm);
     progressBar = form_child<QProgressBar>(this, "progressBar", kForm);
     groupBox = form_child<QWidget>(this, "groupBox", kForm);
-    build_failure_widgets();
 
     label_5->setText(user_agreement());
     QssTools::set_qss_to_obj(ImagePath::install_qss_path(), this);
@@ -394,6 +393,11 @@ void VantoraInstall::install_failed(const QString& error_text)
 {
     m_install_running = false;
     refresh_time.stop();
+    // Made at the first failure: most runs never show it, and whatever exists at start-up is styled with
+    // the whole page more than once before the window can appear.
+    if (install_failed_label == nullptr) {
+        build_failure_widgets();
+    }
     install_failed_label->set_message(QString::fromUtf8("安装失败："), error_text);
     set_failure_shown(true);
 }

@@ -122,9 +122,10 @@ public:
     QProgressBar* progressBar = nullptr;
     QWidget* groupBox = nullptr;
 
-    /// Shown on the progress page when an install cannot go on; hidden otherwise.
+    /// Shown on the progress page when an install cannot go on; made at the first failure, hidden again
+    /// by the way back.
     FailureMessageLabel* install_failed_label = nullptr;
-    /// Leads back to the start page after a failed install.
+    /// Leads back to the start page after a failed install; made with the label.
     QPushButton* install_failed_back_button = nullptr;
 
 signals:

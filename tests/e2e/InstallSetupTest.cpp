@@ -250,6 +250,14 @@ TEST_F(E2e, HelpComesAfterTheInterfaceIsBuilt)
     EXPECT_FALSE(anything_installed());
 }
 
+TEST_F(E2e, HelpThatCannotBeWrittenIsNoSuccess)
+{
+    const auto r = run({ "-c", R"("$0" --help > /dev/full)", QString::fromStdString(binary_dir() + "/InstallSetup") },
+                       "/bin/sh");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+}
+
 TEST_F(E2e, MissingInstallFormEndsStartUpBeforeAnythingElse)
 {
     // The executable with its interface files beside it, as it ships, minus one form.

@@ -80,9 +80,8 @@ TEST_F(FailureDisplayTest, PointerFileWithALineEndShowsItAndALongMessageKeepsBot
     install->seams.is_admin = [] { return true; };
     install->seams.run_and_wait = [](const std::string&) { return 0; };
     QTest::mouseClick(child<QPushButton>(install.get(), "login_login_pushButton"), Qt::LeftButton);
-    auto* label = child<FailureMessageLabel>(install.get(), "install_failed_label");
+    FailureMessageLabel* label = shown_failure_line(install.get());
     ASSERT_NE(label, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !label->isHidden(); }, 30000));
 
     EXPECT_TRUE(label->text().startsWith(kLead)) << label->text().toStdString();
     EXPECT_TRUE(label->text().contains(folder + "\\n")) << label->text().toStdString();

@@ -5,6 +5,7 @@
 #include "InstallConfig.h"
 #include "TestSupport.h"
 #include "installer/OSThread.h"
+#include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
 #include "platform/Registry.h"
 #include "platform/WinPath.h"
@@ -184,16 +185,17 @@ TEST_F(InstallRunTest, RunCopiesThePayloadAndFinishesInOrderOnTheSuccessPage)
               "C:\\Windows\\System32\\regsvr32.exe /s \"" + target.toStdString() + "\\VtShellExt.dll\"");
     // The carousel keeps turning on the success page.
     EXPECT_TRUE(install->refresh_time.isActive());
-    EXPECT_TRUE(child<QLabel>(install.get(), "install_failed_label")->isHidden());
+    const auto* failure = install->findChild<QLabel*>(QStringLiteral("install_failed_label"));
+    EXPECT_TRUE(failure == nullptr || failure->isHidden());
 }
 
 TEST_F(InstallRunTest, MissingPointerFileIsShownAndTheUserCanStartAgain)
 {
     press_install();
-    auto* message = child<QLabel>(install.get(), "install_failed_label");
+    const QLabel* message = shown_failure_line(install.get());
+    ASSERT_NE(message, nullptr);
     auto* back = child<QPushButton>(install.get(), "install_failed_back_button");
     ASSERT_EQ(current_page(), "installing_page");
-    EXPECT_FALSE(message->isHidden());
     EXPECT_FALSE(back->isHidden());
     EXPECT_TRUE(message->text().startsWith("安装失败：")) << message->text().toStdString();
     EXPECT_TRUE(message->text().contains("tmp.txt"));
@@ -230,8 +232,8 @@ TEST_F(InstallRunTest, WorkerFailureIsShownOnTheProgressPageAndNothingIsRemoved)
     child<QLineEdit>(install.get(), "downloadPath")->setText(QString::fromStdString(parent.path() + "/Documents"));
 
     press_install();
-    auto* message = child<QLabel>(install.get(), "install_failed_label");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !message->isHidden(); }, 30000));
+    const QLabel* message = shown_failure_line(install.get());
+    ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->text().startsWith("安装失败："));
     EXPECT_GT(message->text().size(), QString("安装失败：").size());
     EXPECT_EQ(current_page(), "installing_page");

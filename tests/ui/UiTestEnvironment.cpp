@@ -6,6 +6,7 @@
 #include "InstallConfig.h"
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/LoadUi.h"
+#include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer/OSThread.h"
 #include "platform/FileSystem.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -106,6 +108,19 @@ void UiTest::confine(VantoraInstall& install)
     // programs of this machine that no test started.
     install.os_work->set_shell(
         [](const std::string& line) { return line.rfind("rd ", 0) == 0 ? platform::run_shell(line) : 0; });
+}
+
+FailureMessageLabel* UiTest::shown_failure_line(VantoraInstall* install)
+{
+    FailureMessageLabel* line = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            line = install->install_failed_label;
+            return line != nullptr && !line->isHidden();
+        },
+        30000);
+    EXPECT_TRUE(shown) << "no failure line is shown";
+    return shown ? line : nullptr;
 }
 
 void UiTest::write_pointer(const std::string& bytes)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class FailureMessageLabel;
 class VantoraInstall;
 
 /// The scratch folder that stands in for the user's home, config, data and APPDATA folders (host form).
@@ -23,6 +24,10 @@ protected:
     static std::unique_ptr<VantoraInstall> make_install();
     /// Keeps the worker's process ending away from programs the tests did not start.
     static void confine(VantoraInstall& install);
+
+    /// The failure line once the page controller shows it (it is made when the first failure arrives);
+    /// null, with a test failure, when none is shown within 30 s.
+    static FailureMessageLabel* shown_failure_line(VantoraInstall* install);
 
     /// Writes the payload pointer file "tmp.txt" with these bytes.
     static void write_pointer(const std::string& bytes);
