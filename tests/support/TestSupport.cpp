@@ -29,7 +29,10 @@ TempDir::~TempDir()
     // Read-only files and folders must not keep their tree alive.
     for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        // A link's mode is that of what it leads to, which may lie outside the tree and is not ours.
+        if (!it->is_symlink(ec)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
     }
     fs::remove_all(m_path, ec);
 }
