@@ -1,5 +1,7 @@
 #include "platform/posix/RegText.h"
 
+#include "platform/Utf8.h"
+
 #include <cstdio>
 
 namespace platform::regtext {
@@ -51,24 +53,6 @@ std::uint32_t next_code_point(const std::string& s, std::size_t& i, bool& ok)
     return cp;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 /// UTF-8 text as UTF-16LE bytes.
 std::string to_utf16le(const std::string& text)
