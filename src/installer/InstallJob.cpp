@@ -145,21 +145,34 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
         std::vector<std::string> names;
         std::size_t next = 0;
     };
+    std::vector<Level> open;
+    // A file joins the list, a folder is opened below the ones that hold it; `path` is normalised.
+    const auto take = [&](std::string path) {
+        const platform::Entry entry = platform::examine(path);
+        switch (entry.kind) {
+        case platform::EntryKind::None:
+            return; // gone since it was listed, or a link that leads nowhere
+        case platform::EntryKind::File:
+            current_local_files.push_back(std::move(path));
+            return;
+        case platform::EntryKind::Other:
+            // Opening a pipe or a device could block the copy for ever.
+            throw platform::Error("the payload holds something that is neither a file nor a folder: "
+                                  + quoted(path));
+        case platform::EntryKind::Folder:
+            for (const Level& above : open) {
+                if (above.entry.volume == entry.volume && above.entry.index == entry.index) {
+                    throw platform::Error("the payload folder " + quoted(path) + " leads back to "
+                                          + quoted(above.folder));
+                }
+            }
+            std::vector<std::string> names = list_folder(path);
+            open.push_back({ std::move(path), entry, std::move(names) });
+            return;
+        }
+    };
     for (const std::string& given : file_list) {
-        const std::string top = winpath::normalize(given);
-        const platform::Entry top_entry = platform::examine(top);
-        if (top_entry.kind == platform::EntryKind::File) {
-            current_local_files.push_back(top);
-            continue;
-        }
-        if (top_entry.kind == platform::EntryKind::Other) {
-            throw platform::Error("the payload holds something that is neither a file nor a folder: " + quoted(top));
-        }
-        if (top_entry.kind == platform::EntryKind::None) {
-            continue;
-        }
-        std::vector<Level> open;
-        open.push_back({ top, top_entry, list_folder(top) });
+        take(winpath::normalize(given));
         while (!open.empty()) {
             Level& level = open.back();
             if (level.next == level.names.size()) {
@@ -168,33 +181,11 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
             }
             const std::string& name = level.names[level.next++];
             std::string child = level.folder.back() == '\\' ? level.folder + name : level.folder + '\\' + name;
-            // Such a name would be read as several path parts (or as "..") by every later step.
-            if (name.find_first_of("\\/") != std::string::npos || name.empty() || name == "." || name == "..") {
+            // Such a name (a POSIX host allows it) would be read as several path parts, or as "..".
+            if (name.find_first_of("\\/") != std::string::npos) {
                 throw platform::Error("the payload holds a name that a Windows path cannot carry: " + quoted(child));
             }
-            const platform::Entry entry = platform::examine(child);
-            switch (entry.kind) {
-            case platform::EntryKind::None:
-                break; // gone since it was listed, or a link that leads nowhere
-            case platform::EntryKind::File:
-                current_local_files.push_back(std::move(child));
-                break;
-            case platform::EntryKind::Other:
-                // Opening a pipe or a device could block the copy for ever.
-                throw platform::Error("the payload holds something that is neither a file nor a folder: "
-                                      + quoted(child));
-            case platform::EntryKind::Folder: {
-                for (const Level& above : open) {
-                    if (above.entry.volume == entry.volume && above.entry.index == entry.index) {
-                        throw platform::Error("the payload folder " + quoted(child) + " leads back to "
-                                              + quoted(above.folder));
-                    }
-                }
-                std::vector<std::string> names = list_folder(child);
-                open.push_back({ std::move(child), entry, std::move(names) });
-                break;
-            }
-            }
+            take(std::move(child));
         }
     }
 }
@@ -402,10 +393,7 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     }
     // Inside double quotes the command shell still expands % and ends the argument at a quote;
     // a line end would end the whole command and leave a shorter path to remove.
-    const bool shell_unsafe = std::any_of(target.begin(), target.end(), [](char c) {
-        return c == '%' || c == '"' || (static_cast<unsigned char>(c) < 0x20);
-    });
-    if (shell_unsafe) {
+    if (has_control(target) || target.find_first_of("%\"") != std::string::npos) {
         return head + "the path holds %, a double quote or a control character";
     }
     const std::string normal = winpath::normalize(target);
