@@ -1,5 +1,6 @@
 #include "installer/InstallJob.h"
 
+#include "JobRun.h"
 #include "TestSupport.h"
 #include "Tree.h"
 #include "platform/Entry.h"
@@ -24,31 +25,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-/// What one run did: a shell that only records (so the old client folder stays whole, as when
-/// "rd" cannot remove everything) and the outcome.
-struct Outcome {
-    std::vector<std::string> commands;
-    std::vector<std::string> failures;
-    int successes = 0;
-};
-
-Outcome run_job(const std::string& payload, const std::string& target)
-{
-    Outcome o;
-    InstallJob job;
-    job.old_file = payload;
-    job.new_file = target;
-    job.print = [](const std::string&) {};
-    job.shell = [&o](const std::string& line) {
-        o.commands.push_back(line);
-        return 0;
-    };
-    job.succeeded = [&o] { ++o.successes; };
-    job.failed = [&o](const std::string& why) { o.failures.push_back(why); };
-    job.run();
-    return o;
-}
 
 /// Makes a symbolic link (host paths); false where the system cannot (Wine).
 bool link(const std::string& at, const std::string& to)

@@ -1,5 +1,6 @@
 #include "installer/InstallJob.h"
 
+#include "JobRun.h"
 #include "TestSupport.h"
 #include "Tree.h"
 #include "platform/WinPath.h"
@@ -25,22 +26,15 @@ namespace fs = std::filesystem;
 namespace
 {
 
-/// The run's failure text, or "success"; the shell only records, so nothing is ended or removed.
+/// The run's failure text, or "success"; `commands` counts what reached the shell.
 std::string outcome(const std::string& payload, const std::string& target, int* commands)
 {
-    std::string result = "no outcome";
-    InstallJob job;
-    job.old_file = payload;
-    job.new_file = target;
-    job.print = [](const std::string&) {};
-    job.shell = [commands](const std::string&) {
-        ++*commands;
-        return 0;
-    };
-    job.succeeded = [&] { result = "success"; };
-    job.failed = [&](const std::string& why) { result = why; };
-    job.run();
-    return result;
+    const Outcome o = run_job(payload, target);
+    *commands += static_cast<int>(o.commands.size());
+    if (o.successes > 0) {
+        return "success";
+    }
+    return o.failures.empty() ? "no outcome" : o.failures.front();
 }
 
 /// Runs the job as an unprivileged user where the test runs as root, since root searches any
