@@ -13,7 +13,6 @@
 #include "platform/WinPath.h"
 
 #include <QApplication>
-#include <QLineEdit>
 
 #include <algorithm>
 #include <cstdio>
