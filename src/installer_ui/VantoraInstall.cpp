@@ -339,7 +339,7 @@ void VantoraInstall::start_install()
     os_work->old_file = current_tmp_path;
     os_work->new_file = current_user_set_path;
     os_work->start();
-    m_install_running = true;
+    m_run_state = RunState::Running;
 }
 
 QString VantoraInstall::resource_path() const
@@ -386,12 +386,12 @@ void VantoraInstall::install_success()
                               QString::fromStdString(config().uninst_name));
     install_shell_ext();
     show_page(installer_success_page, "installer_success_page");
-    m_install_running = false;
+    m_run_state = RunState::Whole;
+    emit install_answered();
 }
 
 void VantoraInstall::install_failed(const QString& error_text)
 {
-    m_install_running = false;
     refresh_time.stop();
     // Made at the first failure: most runs never show it, and whatever exists at start-up is styled with
     // the whole page more than once before the window can appear.
@@ -400,6 +400,9 @@ void VantoraInstall::install_failed(const QString& error_text)
     }
     install_failed_label->set_message(QString::fromUtf8("安装失败："), error_text);
     set_failure_shown(true);
+    m_failure_text = error_text;
+    m_run_state = RunState::Failed;
+    emit install_answered();
 }
 
 void VantoraInstall::set_failure_shown(bool shown)

@@ -22,6 +22,10 @@ public:
     /// Starts the launcher detached in its own folder and closes the window; a failure is printed and the window stays.
     void start_client(const QString& exe_path);
 
+    /// Ends the program once the install run has been answered, as a quiet install ends: code 0 when it ran to its
+    /// end, 1 with the failure on standard error otherwise.
+    void end_with_install();
+
     /// The page controller, owned by this window once it is the window's content.
     VantoraInstall* install_window = nullptr;
 
@@ -33,6 +37,7 @@ protected:
 private:
     void set_windows_size();
     void set_setup_window_title_bar();
+    void end_if_ending();
 
     bool m_ends_with_install = false;
 };

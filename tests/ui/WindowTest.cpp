@@ -113,6 +113,9 @@ TEST_F(InstallWindowTest, LaunchButtonReachesTheWindow)
 struct CloseCase {
     const char* name;
     bool copy_fails;
+    /// Closed while the worker copies; otherwise after the worker has sent its end and before the
+    /// interface thread has handled it.
+    bool close_during_copy;
     int exit_code;
 };
 
@@ -157,11 +160,19 @@ TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
     QTest::mouseClick(page->login_login_pushButton, Qt::LeftButton);
     ASSERT_TRUE(page->install_running());
 
-    QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+    if (GetParam().close_during_copy) {
+        QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+        QTimer::singleShot(0, [&] { go_on.release(); });
+    } else {
+        // The end is sent, queued for the interface thread, which has not seen it yet.
+        go_on.release();
+        ASSERT_TRUE(page->os_work->wait(30000));
+        ASSERT_TRUE(page->install_running());
+        QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+    }
     EXPECT_FALSE(window->isVisible());
 
     // The program's own event loop: only the end of the install may end it.
-    QTimer::singleShot(0, [&] { go_on.release(); });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
@@ -185,7 +196,10 @@ TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CloseDuringInstallTest,
-                         ::testing::Values(CloseCase{ "CopyEnds", false, 0 }, CloseCase{ "CopyFails", true, 1 }),
+                         ::testing::Values(CloseCase{ "CopyEndsAfterTheClose", false, true, 0 },
+                                           CloseCase{ "CopyFailsAfterTheClose", true, true, 1 },
+                                           CloseCase{ "CopyEndedBeforeTheClose", false, false, 0 },
+                                           CloseCase{ "CopyFailedBeforeTheClose", true, false, 1 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallWindowTest, CloseAfterAFailedInstallEndsTheProgramAtOnce)
