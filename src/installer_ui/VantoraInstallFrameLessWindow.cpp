@@ -45,9 +45,14 @@ void VantoraInstallFrameLessWindow::set_setup_window_title_bar()
 
 void VantoraInstallFrameLessWindow::start_client(const QString& exe_path)
 {
+    // Presses that were queued before the window closed would each start another client.
+    if (m_client_started) {
+        return;
+    }
     try {
         const std::string program = exe_path.toStdString();
         platform::start_detached(program, winpath::folder_of(program));
+        m_client_started = true;
         close();
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;

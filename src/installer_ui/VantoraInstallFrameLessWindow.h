@@ -20,6 +20,7 @@ public:
     explicit VantoraInstallFrameLessWindow(QWidget* parent = nullptr);
 
     /// Starts the launcher detached in its own folder and closes the window; a failure is printed and the window stays.
+    /// Once a start has succeeded, later calls start nothing.
     void start_client(const QString& exe_path);
 
     /// Ends the program once the install run has been answered, as a quiet install ends: code 0 when it ran to its
@@ -40,4 +41,5 @@ private:
     void end_if_ending();
 
     bool m_ends_with_install = false;
+    bool m_client_started = false;
 };

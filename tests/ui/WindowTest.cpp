@@ -83,31 +83,42 @@ TEST_F(InstallWindowTest, LaunchStartsTheClientInItsOwnFolderAndCloses)
               QFileInfo(QString::fromStdString(client.path() + "/Vantora Client/VtClient")).canonicalFilePath());
 }
 
-TEST_F(InstallWindowTest, LauncherThatCannotStartIsPrintedAndTheWindowStays)
+TEST_F(InstallWindowTest, LauncherThatCannotStartIsPrintedAndTheWindowStaysForAnotherPress)
 {
     TempDir client;
+    const std::string launcher = client.path() + "/VtClient/VtLauncher.exe";
     window->show();
     testing::internal::CaptureStdout();
-    window->start_client(QString::fromStdString(client.path() + "/VtClient/VtLauncher.exe"));
+    window->start_client(QString::fromStdString(launcher));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), '\n');
     EXPECT_TRUE(window->isVisible());
+
+    // The user puts the launcher back and presses again: this time it starts.
+    write_script(client, "VtClient/VtLauncher.exe", "echo started >> \"$0.log\"\n");
+    window->start_client(QString::fromStdString(launcher));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(launcher + ".log")); }, 10000));
 }
 
-TEST_F(InstallWindowTest, LaunchButtonReachesTheWindow)
+TEST_F(InstallWindowTest, PressesQueuedBeforeTheWindowClosesStartTheClientOnce)
 {
     TempDir client;
     const std::string folder = client.path() + "/VtClient";
-    write_script(client, "VtClient/VtLauncher.exe", "pwd -P > \"$0.cwd\"\n");
+    const std::string log = write_script(client, "VtClient/VtLauncher.exe", "echo started >> \"$0.log\"\n") + ".log";
     window->install_window->current_user_set_path = QString::fromStdString(folder);
     window->show();
 
-    QTest::mouseClick(window->install_window->login_login_pushButton_2, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(window->install_window->login_login_pushButton_2, Qt::LeftButton);
+    }
 
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo::exists(QString::fromStdString(folder + "/VtLauncher.exe.cwd")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(log)).size() > 0; }, 10000));
+    // A second start would have written its line by now.
+    QTest::qWait(1000);
+    EXPECT_EQ(read_file(log), "started\n");
 }
 
 struct CloseCase {
