@@ -1,5 +1,7 @@
 #include "FailureMessageLabel.h"
 
+#include "installer/ControlSpelling.h"
+
 #include <QPainter>
 #include <QSet>
 #include <QTextCharFormat>
@@ -19,34 +21,6 @@ const int k_most_pieces = 40000;
 /// The spelt-out characters stand on the failure line's own red, in white.
 const char* const k_mark_background = "#FF4A4A";
 const char* const k_mark_text = "#FFFFFF";
-
-/// The spelling of a character that prints as nothing or moves the text around; empty for any other.
-QString spelling(QChar c)
-{
-    switch (c.unicode()) {
-    case '\n':
-        return QStringLiteral("\\n");
-    case '\r':
-        return QStringLiteral("\\r");
-    case '\t':
-        return QStringLiteral("\\t");
-    case 0:
-        return QStringLiteral("\\0");
-    default:
-        break;
-    }
-    const ushort code = c.unicode();
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-        return QStringLiteral("\\x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    // A byte-order mark, a zero-width or a direction-changing character, or a line or paragraph separator.
-    const QChar::Category category = c.category();
-    if (category == QChar::Other_Format || category == QChar::Separator_Line
-        || category == QChar::Separator_Paragraph) {
-        return QStringLiteral("\\u") + QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper();
-    }
-    return QString();
-}
 
 QVector<QTextLayout::FormatRange> shifted(QVector<QTextLayout::FormatRange> marks, int by)
 {
@@ -78,13 +52,12 @@ void FailureMessageLabel::set_message(const QString& lead, const QString& messag
             i = whole.size() - k_most_pieces / 2;
         }
         // A character outside the basic plane stays one piece, so no elision splits it.
-        if (whole.at(i).isHighSurrogate() && i + 1 < whole.size() && whole.at(i + 1).isLowSurrogate()) {
-            m_pieces.append(Piece{ whole.mid(i, 2), false });
-            ++i;
-            continue;
-        }
-        const QString spelt = spelling(whole.at(i));
-        m_pieces.append(spelt.isEmpty() ? Piece{ QString(whole.at(i)), false } : Piece{ spelt, true });
+        const bool pair = whole.at(i).isHighSurrogate() && i + 1 < whole.size() && whole.at(i + 1).isLowSurrogate();
+        const QString character = whole.mid(i, pair ? 2 : 1);
+        const char32_t code = pair ? QChar::surrogateToUcs4(whole.at(i), whole.at(i + 1)) : whole.at(i).unicode();
+        i += pair ? 1 : 0;
+        const std::string spelt = spelling::spelt(code);
+        m_pieces.append(spelt.empty() ? Piece{ character, false } : Piece{ QString::fromStdString(spelt), true });
     }
     setText(joined(m_pieces, nullptr));
     update_tooltip();

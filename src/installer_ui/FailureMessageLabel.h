@@ -17,9 +17,9 @@ class FailureMessageLabel : public QLabel
 public:
     explicit FailureMessageLabel(QWidget* parent = nullptr);
 
-    /// Shows `lead` followed by `message`, whose control and invisible formatting characters are spelt out
-    /// (\n, \r, \t, \0, \xNN, \uNNNN). text() is the whole text as shown, nothing elided, unless it runs
-    /// beyond any path Windows allows: then its middle is left out there and on hover as well.
+    /// Shows `lead` followed by `message`, whose control and invisible formatting characters are spelt out as the
+    /// console writes them (\n, \x1b, \u202e: spelling::spelt). text() is the whole text as shown, nothing
+    /// elided, unless it runs beyond any path Windows allows: then its middle is left out there and on hover as well.
     void set_message(const QString& lead, const QString& message);
 
     /// The lines drawn at the label's present size.

@@ -2,6 +2,7 @@
 // whatever it holds.
 #include "UiTestEnvironment.h"
 
+#include "installer/ControlSpelling.h"
 #include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
 
@@ -44,6 +45,8 @@ TEST_P(FailureSpellingTest, ControlAndInvisibleCharactersAreSpeltOut)
     label.set_message(kLead, GetParam().message);
     EXPECT_EQ(label.text(), kLead + GetParam().shown);
     EXPECT_EQ(label.displayed_lines().join(QString()), kLead + GetParam().shown);
+    // The console writes the same.
+    EXPECT_EQ(GetParam().shown.toStdString(), spelling::printable(GetParam().message.toStdString()));
     EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
@@ -53,9 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{ "TrailingLineEnd", "D:\\payload\n", "D:\\payload\\n" },
         SpellingCase{ "CrLfAndTab", "a\r\n\tb", "a\\r\\n\\tb" },
         SpellingCase{ "Nul", QString("a") + QChar(0) + "b", "a\\0b" },
-        SpellingCase{ "OtherC0AndDelAndC1", QString("\x1b[") + QChar(0x7F) + QChar(0x85), "\\x1B[\\x7F\\x85" },
-        SpellingCase{ "ByteOrderMark", QString(QChar(0xFEFF)) + "D:\\p", "\\uFEFFD:\\p" },
-        SpellingCase{ "DirectionOverride", QString("a") + QChar(0x202E) + "txt.exe", "a\\u202Etxt.exe" },
+        SpellingCase{ "OtherC0AndDelAndC1", QString("\x1b[") + QChar(0x7F) + QChar(0x85) + QChar(0x9B),
+                      "\\x1b[\\x7f\\x85\\x9b" },
+        SpellingCase{ "ByteOrderMark", QString(QChar(0xFEFF)) + "D:\\p", "\\ufeffD:\\p" },
+        SpellingCase{ "DirectionOverride", QString("a") + QChar(0x202E) + "txt.exe", "a\\u202etxt.exe" },
+        SpellingCase{ "TagCharacterAboveTheBasicPlane", QString::fromUcs4(U"a\U000E0001b"), "a\\U000e0001b" },
         SpellingCase{ "LineSeparator", QString("a") + QChar(0x2028) + "b", "a\\u2028b" },
         SpellingCase{ "MarkupStaysText", "<b>x</b> &amp; <img src=\"a.png\">", "<b>x</b> &amp; <img src=\"a.png\">" },
         SpellingCase{ "ChineseAndBlanks", QString::fromUtf8("D:\\渲染 农场"), QString::fromUtf8("D:\\渲染 农场") }),
