@@ -227,6 +227,8 @@ void VantoraInstall::build_failure_widgets()
     install_failed_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     install_failed_label->setStyleSheet(
         QStringLiteral("QLabel{color:#FF4A4A; font:12px '微软雅黑'; background-color:transparent;}"));
+    // The whole message on hover never covers the title bar, whose close button must take the first click.
+    install_failed_label->keep_clear(groupBox);
     install_failed_back_button = new QPushButton(QString::fromUtf8("返回"), bar);
     install_failed_back_button->setObjectName(QStringLiteral("install_failed_back_button"));
     install_failed_back_button->setStyleSheet(QStringLiteral(
