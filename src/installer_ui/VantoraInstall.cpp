@@ -10,6 +10,7 @@
 #include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
 #include "HostFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 
@@ -84,6 +85,26 @@ QString choose_existing_directory(QWidget* owner, const QString& caption, const 
         return QString();
     }
     return dialog.selectedFiles().value(0);
+}
+
+/// The folder itself or, where it is not there (the default target before the first install), the nearest folder
+/// above it that is; empty when none is. A dialog told to start at a missing folder starts in the working folder
+/// with the missing name typed in its name box.
+std::string nearest_folder(const std::string& path)
+{
+    if (!winpath::is_absolute(path)) {
+        return std::string();
+    }
+    // ".." is taken away by the text, as Windows does, not through a link.
+    std::string folder = winpath::normalize(path);
+    while (platform::path_kind(folder) != platform::PathKind::Folder) {
+        const std::string above = winpath::folder_of(folder);
+        if (above.empty() || above == folder) {
+            return std::string();
+        }
+        folder = above;
+    }
+    return folder;
 }
 
 } // namespace
@@ -298,7 +319,8 @@ void VantoraInstall::update_group_style(int status)
 void VantoraInstall::set_customize_install_path()
 {
     const QString current = downloadPath->text();
-    const QString chosen = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host_file(current));
+    const QString chosen
+        = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host_file(nearest_folder(current.toStdString())));
     if (chosen.isEmpty()) {
         return;
     }

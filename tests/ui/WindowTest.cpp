@@ -229,11 +229,14 @@ TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
     const std::string games = parent.path() + "/Games";
     parent.write("Games/keep.txt", "");
     VantoraInstall* page = window->install_window;
-    page->downloadPath->setText(QString::fromStdString(parent.path()));
+    // In Windows form, as the field holds it, and not there yet, as before the first install.
+    page->downloadPath->setText(
+        QString::fromStdString("C:" + winpath::to_backslashes(parent.path()) + "\\Vantora\\VtClient"));
     window->show();
 
     QString caption;
     QString start_folder;
+    QString typed_name;
     QWindow* parent_window = nullptr;
     QImage look;
     QTimer::singleShot(0, [&] {
@@ -241,6 +244,9 @@ TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
         ASSERT_NE(dialog, nullptr);
         caption = dialog->windowTitle();
         start_folder = dialog->directory().absolutePath();
+        if (auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            typed_name = name_box->text();
+        }
         parent_window = dialog->windowHandle()->transientParent();
         look = dialog->grab().toImage();
         dialog->selectFile(QString::fromStdString(games));
@@ -250,6 +256,7 @@ TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
 
     EXPECT_EQ(caption, "选取文件夹");
     EXPECT_EQ(start_folder, QString::fromStdString(parent.path()));
+    EXPECT_EQ(typed_name, "");
     EXPECT_EQ(parent_window, window->windowHandle());
     // The dialog's own background, beside its first row of controls, is an opaque light colour.
     ASSERT_FALSE(look.isNull());
