@@ -227,10 +227,7 @@ VantoraInstall::VantoraInstall(QWidget* parent)
 
     std::cout << "main id " << reinterpret_cast<quintptr>(QThread::currentThreadId()) << std::endl;
 
-    const int required_mb = config().estimated_size / 1024;
-    const double free_gb = getLocalSpace("c:/");
-    downloadPath_2->setText(
-        QString::fromUtf8("所需空间：%1MB   可用空间：%2GB").arg(required_mb).arg(QString::asprintf("%.2f", free_gb)));
+    downloadPath_2->setText(QString::fromStdString(space_line(config().estimated_size, getLocalSpace("c:/"))));
 }
 
 VantoraInstall::~VantoraInstall()

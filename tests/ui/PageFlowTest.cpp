@@ -3,7 +3,6 @@
 
 #include "InstallConfig.h"
 #include "backend/plugins/ui/style/QssTools.h"
-#include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
 #include "installer_ui/VantoraInstall.h"
 #include "TestSupport.h"
@@ -21,6 +20,7 @@
 
 #include <algorithm>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace
@@ -179,7 +179,12 @@ TEST_F(PageFlowTest, SpaceLineShowsTheRequiredSizeAndTheFreeSpaceOfDriveC)
     const QString line = child<QLabel>(install.get(), "downloadPath_2")->text();
     const auto match = QRegularExpression(R"(^所需空间：200MB   可用空间：(\d+\.\d\d)GB$)").match(line);
     ASSERT_TRUE(match.hasMatch()) << line.toStdString();
-    EXPECT_NEAR(match.captured(1).toDouble(), getLocalSpace("c:/"), 0.5);
+    // Drive C: is the root folder here. Other programs write meanwhile: the figure agrees to within what they
+    // can write in between (megabytes or a divisor of 1000 would be far off on any disk of a few gigabytes free).
+    struct statvfs root {};
+    ASSERT_EQ(::statvfs("/", &root), 0);
+    const double root_gb = static_cast<double>(root.f_bavail) * root.f_frsize / (1024.0 * 1024.0 * 1024.0);
+    EXPECT_NEAR(match.captured(1).toDouble(), root_gb, 0.5);
 }
 
 struct BrowseCase {
