@@ -6,7 +6,6 @@
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/LoadUi.h"
 #include "installer/OSThread.h"
-#include "installer_ui/InstallExit.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
 #include "platform/System.h"
@@ -176,9 +175,9 @@ int run(int argc, char** argv)
     }
 
     if (args.quiet) {
-        // Connected after the page controller's own handlers, so the shortcuts, the uninstall
-        // entry and the shell extension are done (or their failure reported) before the exit.
-        exit_when_install_ends(page->os_work, app.get());
+        // The exit follows the page controller's own handling of the end, so the shortcuts, the
+        // uninstall entry and the shell extension are done (or their failure reported) first.
+        install_window->end_with_install();
         page->start_install();
         end_unshown_run(app->exec(), page->os_work);
     }

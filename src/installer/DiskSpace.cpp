@@ -6,6 +6,7 @@
 #include "platform/Walk.h"
 #include "platform/WinPath.h"
 
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,14 @@ double getLocalSpace(const std::string& folder)
     const std::string where
         = platform::path_kind(folder) == platform::PathKind::None ? platform::current_folder() : folder;
     return static_cast<double>(platform::free_bytes(where)) / 1024.0 / 1024.0 / 1024.0;
+}
+
+std::string space_line(int required_kb, double free_gb)
+{
+    // As "%.2f" would write it, without the decimal comma that the user's locale may give printf.
+    char free[400]; // room for any double in fixed notation
+    const auto written = std::to_chars(free, free + sizeof free, free_gb, std::chars_format::fixed, 2);
+    return "所需空间：" + std::to_string(required_kb / 1024) + "MB   可用空间：" + std::string(free, written.ptr) + "GB";
 }
 
 double get_dir_size(const std::string& dir_path)

@@ -1,6 +1,7 @@
 #include "installer/InstallJob.h"
 
 #include "InstallConfig.h"
+#include "installer/ControlSpelling.h"
 #include "platform/Entry.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -303,34 +304,7 @@ std::string InstallJob::quoted(const std::string& path)
 
 std::string InstallJob::printable(const std::string& text)
 {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            if (u < 0x20 || u == 0x7f) {
-                out += "\\x";
-                out += hex[u >> 4];
-                out += hex[u & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
+    return spelling::printable(text);
 }
 
 bool InstallJob::copy_file(const std::string& file, const std::string& new_path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTextLayout>
@@ -16,43 +17,68 @@ class FailureMessageLabel : public QLabel
 
 public:
     explicit FailureMessageLabel(QWidget* parent = nullptr);
+    ~FailureMessageLabel() override;
 
-    /// Shows `lead` followed by `message`, whose control and invisible formatting characters are spelt out
-    /// (\n, \r, \t, \0, \xNN, \uNNNN). text() is the whole text as shown, nothing elided, unless it runs
-    /// beyond any path Windows allows: then its middle is left out there and on hover as well.
+    /// Shows `lead` followed by `message`, whose control and invisible formatting characters are spelt out as the
+    /// console writes them (\n, \x1b, \u202e: spelling::spelt). text() is the whole text as shown, nothing
+    /// elided, unless it runs beyond any path Windows allows: then its middle is left out there and on hover as well.
     void set_message(const QString& lead, const QString& message);
+
+    /// Keeps the hover text off `area` (the window's title bar), so that what lies there stays clickable.
+    void keep_clear(QWidget* area);
 
     /// The lines drawn at the label's present size.
     QStringList displayed_lines() const;
+    /// The spelt-out parts of the text, in order, as they are marked.
+    QStringList spelt_parts() const;
+    /// The whole text that the pointer resting on the label shows, or empty when the label shows all of it.
+    QString hover_text() const;
+    /// The window that shows the hover text; null until it has first been shown.
+    QWidget* hover_window() const;
+    /// The lines that the hover window draws.
+    QStringList hover_lines() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    class HoverWindow;
+
     struct Piece {
         QString text;
         bool spelt = false;
     };
 
-    /// The text drawn at the present size: whole, or with its middle elided; `marks` are the spelt-out characters.
+    /// Text laid out in a given room: whole, or with its middle elided; `marks` are the spelt-out characters.
     struct Fit {
         QString shown;
         QVector<QTextLayout::FormatRange> marks;
         bool whole = true;
     };
     Fit fit() const;
-    Fit fitted() const;
-    /// Offers the whole text on hover when the present size shows less.
-    void update_tooltip();
-    /// Lays out `text` in the label's width, line after line while they fit in its height (at least one).
-    int lay_out(QTextLayout& layout, const QString& text, bool* whole,
+    /// The most of the pieces that fit `width` × `height` (at least one line), both ends kept around an ellipsis.
+    Fit fitted(int width, int height) const;
+    /// How many of `kept` pieces come from the start when the middle gives way; the rest come from the end.
+    int head_of(int kept) const;
+    /// Lays out `text` in `width`, line after line while they fit in `height` (at least one).
+    int lay_out(QTextLayout& layout, const QString& text, int width, int height, bool* whole,
                 const QVector<QTextLayout::FormatRange>& marks = {}) const;
-    /// The whole text as rich text, broken into lines and with the spelt-out characters marked.
-    QString tooltip_text() const;
     static QString joined(const QVector<Piece>& pieces, QVector<QTextLayout::FormatRange>* marks);
 
+    /// Shows the whole text near the pointer, on the screen, off the label and off the area kept clear.
+    void show_hover(const QPoint& pointer);
+    void hide_hover();
+
     QVector<Piece> m_pieces;
+    /// The longest stretch of pieces between two double quotes (a path), as first and last piece; none when first > last.
+    int m_quoted_first = 0;
+    int m_quoted_last = -1;
+    QPointer<QWidget> m_keep_clear;
+    HoverWindow* m_hover = nullptr;
     /// The fit for the size and font it was made for; painting asks for it again and again.
     mutable Fit m_fit;
     mutable QSize m_fit_size;

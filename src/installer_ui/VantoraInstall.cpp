@@ -10,6 +10,7 @@
 #include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
 #include "HostFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 
@@ -84,6 +85,26 @@ QString choose_existing_directory(QWidget* owner, const QString& caption, const 
         return QString();
     }
     return dialog.selectedFiles().value(0);
+}
+
+/// The folder itself or, where it is not there (the default target before the first install), the nearest folder
+/// above it that is; empty when none is. A dialog told to start at a missing folder starts in the working folder
+/// with the missing name typed in its name box.
+std::string nearest_folder(const std::string& path)
+{
+    if (!winpath::is_absolute(path)) {
+        return std::string();
+    }
+    // ".." is taken away by the text, as Windows does, not through a link.
+    std::string folder = winpath::normalize(path);
+    while (platform::path_kind(folder) != platform::PathKind::Folder) {
+        const std::string above = winpath::folder_of(folder);
+        if (above.empty() || above == folder) {
+            return std::string();
+        }
+        folder = above;
+    }
+    return folder;
 }
 
 } // namespace
@@ -206,10 +227,7 @@ VantoraInstall::VantoraInstall(QWidget* parent)
 
     std::cout << "main id " << reinterpret_cast<quintptr>(QThread::currentThreadId()) << std::endl;
 
-    const int required_mb = config().estimated_size / 1024;
-    const double free_gb = getLocalSpace("c:/");
-    downloadPath_2->setText(
-        QString::fromUtf8("所需空间：%1MB   可用空间：%2GB").arg(required_mb).arg(QString::asprintf("%.2f", free_gb)));
+    downloadPath_2->setText(QString::fromStdString(space_line(config().estimated_size, getLocalSpace("c:/"))));
 }
 
 VantoraInstall::~VantoraInstall()
@@ -227,6 +245,8 @@ void VantoraInstall::build_failure_widgets()
     install_failed_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     install_failed_label->setStyleSheet(
         QStringLiteral("QLabel{color:#FF4A4A; font:12px '微软雅黑'; background-color:transparent;}"));
+    // The whole message on hover never covers the title bar, whose close button must take the first click.
+    install_failed_label->keep_clear(groupBox);
     install_failed_back_button = new QPushButton(QString::fromUtf8("返回"), bar);
     install_failed_back_button->setObjectName(QStringLiteral("install_failed_back_button"));
     install_failed_back_button->setStyleSheet(QStringLiteral(
@@ -296,7 +316,8 @@ void VantoraInstall::update_group_style(int status)
 void VantoraInstall::set_customize_install_path()
 {
     const QString current = downloadPath->text();
-    const QString chosen = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host_file(current));
+    const QString chosen
+        = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host_file(nearest_folder(current.toStdString())));
     if (chosen.isEmpty()) {
         return;
     }
@@ -339,7 +360,7 @@ void VantoraInstall::start_install()
     os_work->old_file = current_tmp_path;
     os_work->new_file = current_user_set_path;
     os_work->start();
-    m_install_running = true;
+    m_run_state = RunState::Running;
 }
 
 QString VantoraInstall::resource_path() const
@@ -386,12 +407,12 @@ void VantoraInstall::install_success()
                               QString::fromStdString(config().uninst_name));
     install_shell_ext();
     show_page(installer_success_page, "installer_success_page");
-    m_install_running = false;
+    m_run_state = RunState::Whole;
+    emit install_answered();
 }
 
 void VantoraInstall::install_failed(const QString& error_text)
 {
-    m_install_running = false;
     refresh_time.stop();
     // Made at the first failure: most runs never show it, and whatever exists at start-up is styled with
     // the whole page more than once before the window can appear.
@@ -400,6 +421,9 @@ void VantoraInstall::install_failed(const QString& error_text)
     }
     install_failed_label->set_message(QString::fromUtf8("安装失败："), error_text);
     set_failure_shown(true);
+    m_failure_text = error_text;
+    m_run_state = RunState::Failed;
+    emit install_answered();
 }
 
 void VantoraInstall::set_failure_shown(bool shown)

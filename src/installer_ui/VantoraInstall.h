@@ -81,8 +81,13 @@ public:
     /// Registers the client's shell extension, elevated through the shell when not an administrator.
     void install_shell_ext();
 
+    /// Where the latest install run stands: not started, going on, or answered (its end handled).
+    enum class RunState { None, Running, Whole, Failed };
+    RunState run_state() const { return m_run_state; }
     /// True from the worker's start until its run has been answered: finishing steps done, or failure shown.
-    bool install_running() const { return m_install_running; }
+    bool install_running() const { return m_run_state == RunState::Running; }
+    /// Why the latest run failed, as the worker or the start said it.
+    const QString& failure_text() const { return m_failure_text; }
 
     bool is_update = false;
     int current_image_index = 0;
@@ -131,6 +136,8 @@ public:
 signals:
     void windows_close();
     void exe_path(const QString& path);
+    /// A run's end has been handled: the success page shows, or the failure does.
+    void install_answered();
 
 private:
     /// Puts the main logo on the three logo labels.
@@ -147,5 +154,6 @@ private:
     void set_failure_shown(bool shown);
     void build_failure_widgets();
 
-    bool m_install_running = false;
+    RunState m_run_state = RunState::None;
+    QString m_failure_text;
 };

@@ -21,6 +21,7 @@ VantoraInstallFrameLessWindow::VantoraInstallFrameLessWindow(QWidget* parent)
     setWidget(install_window);
     connect(install_window, &VantoraInstall::windows_close, this, &QWidget::hide);
     connect(install_window, &VantoraInstall::exe_path, this, &VantoraInstallFrameLessWindow::start_client);
+    connect(install_window, &VantoraInstall::install_answered, this, &VantoraInstallFrameLessWindow::end_if_ending);
 }
 
 void VantoraInstallFrameLessWindow::set_windows_size()
@@ -44,13 +45,23 @@ void VantoraInstallFrameLessWindow::set_setup_window_title_bar()
 
 void VantoraInstallFrameLessWindow::start_client(const QString& exe_path)
 {
+    // Presses that were queued before the window closed would each start another client.
+    if (m_client_started) {
+        return;
+    }
     try {
         const std::string program = exe_path.toStdString();
         platform::start_detached(program, winpath::folder_of(program));
+        m_client_started = true;
         close();
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;
     }
+}
+
+void VantoraInstallFrameLessWindow::end_with_install()
+{
+    m_ends_with_install = true;
 }
 
 void VantoraInstallFrameLessWindow::closeEvent(QCloseEvent* event)
@@ -59,11 +70,21 @@ void VantoraInstallFrameLessWindow::closeEvent(QCloseEvent* event)
         FrameLessWindow::closeEvent(event);
         return;
     }
-    // A closed window would end the event loop and with it the finishing steps; a hidden one does not.
+    // A closed window would end the event loop and with it the finishing steps; a hidden one does not. The run's
+    // end may already wait in the queue: it is the run's state, not a signal still to come, that ends the program.
     event->ignore();
     hide();
+    end_with_install();
+}
+
+void VantoraInstallFrameLessWindow::end_if_ending()
+{
     if (!m_ends_with_install) {
-        m_ends_with_install = true;
-        exit_when_install_ends(install_window->os_work, this);
+        return;
+    }
+    if (install_window->run_state() == VantoraInstall::RunState::Whole) {
+        quiet_exit_slot();
+    } else {
+        quiet_failure_slot(install_window->failure_text());
     }
 }

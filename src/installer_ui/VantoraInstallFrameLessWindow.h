@@ -20,7 +20,12 @@ public:
     explicit VantoraInstallFrameLessWindow(QWidget* parent = nullptr);
 
     /// Starts the launcher detached in its own folder and closes the window; a failure is printed and the window stays.
+    /// Once a start has succeeded, later calls start nothing.
     void start_client(const QString& exe_path);
+
+    /// Ends the program once the install run has been answered, as a quiet install ends: code 0 when it ran to its
+    /// end, 1 with the failure on standard error otherwise.
+    void end_with_install();
 
     /// The page controller, owned by this window once it is the window's content.
     VantoraInstall* install_window = nullptr;
@@ -33,6 +38,8 @@ protected:
 private:
     void set_windows_size();
     void set_setup_window_title_bar();
+    void end_if_ending();
 
     bool m_ends_with_install = false;
+    bool m_client_started = false;
 };

@@ -30,6 +30,34 @@ TEST(LocalSpace, IsInGigabytes)
     EXPECT_LT(gb, 1024.0 * 1024.0); // a petabyte: bytes or kilobytes would be far above
 }
 
+struct LineCase {
+    const char* name;
+    int required_kb;
+    double free_gb;
+    const char* line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpaceLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(SpaceLine, RequiredMegabytesAndFreeGigabytesWithTwoDecimals)
+{
+    EXPECT_EQ(space_line(GetParam().required_kb, GetParam().free_gb), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskSpace, SpaceLine,
+    testing::Values(LineCase{"Configured", 204800, 57.314, "所需空间：200MB   可用空间：57.31GB"},
+                    LineCase{"RoundsToTheNearest", 204800, 57.316, "所需空间：200MB   可用空间：57.32GB"},
+                    LineCase{"NothingFree", 204800, 0.0, "所需空间：200MB   可用空间：0.00GB"},
+                    LineCase{"PartOfAMegabyteDropped", 205823, 1.5, "所需空间：200MB   可用空间：1.50GB"},
+                    LineCase{"LargeVolume", 204800, 65536.0, "所需空间：200MB   可用空间：65536.00GB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct SizeCase {
     const char* name;
     std::function<std::string(const TempDir&)> make; ///< builds the fixture, returns the path asked about

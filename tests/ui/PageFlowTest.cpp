@@ -3,9 +3,9 @@
 
 #include "InstallConfig.h"
 #include "backend/plugins/ui/style/QssTools.h"
-#include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
 #include "installer_ui/VantoraInstall.h"
+#include "TestSupport.h"
 #include "platform/HostPath.h"
 
 #include <QCheckBox>
@@ -17,6 +17,11 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace
 {
@@ -174,7 +179,12 @@ TEST_F(PageFlowTest, SpaceLineShowsTheRequiredSizeAndTheFreeSpaceOfDriveC)
     const QString line = child<QLabel>(install.get(), "downloadPath_2")->text();
     const auto match = QRegularExpression(R"(^所需空间：200MB   可用空间：(\d+\.\d\d)GB$)").match(line);
     ASSERT_TRUE(match.hasMatch()) << line.toStdString();
-    EXPECT_NEAR(match.captured(1).toDouble(), getLocalSpace("c:/"), 0.5);
+    // Drive C: is the root folder here. Other programs write meanwhile: the figure agrees to within what they
+    // can write in between (megabytes or a divisor of 1000 would be far off on any disk of a few gigabytes free).
+    struct statvfs root {};
+    ASSERT_EQ(::statvfs("/", &root), 0);
+    const double root_gb = static_cast<double>(root.f_bavail) * root.f_frsize / (1024.0 * 1024.0 * 1024.0);
+    EXPECT_NEAR(match.captured(1).toDouble(), root_gb, 0.5);
 }
 
 struct BrowseCase {
@@ -212,8 +222,8 @@ TEST_P(BrowseTest, ChosenFolderGetsVtClientWithBackslashes)
 
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(caption, "选取文件夹");
-    // The dialog opens on the folder that the field names.
-    EXPECT_EQ(start_folder, QString::fromStdString(platform::host_path(before.toStdString())));
+    // Before the first install the default target is not there: the dialog opens on the folder above it that is.
+    EXPECT_EQ(start_folder, QString::fromStdString(scratch_folder() + "/appdata"));
     EXPECT_EQ(field->text(), GetParam().field.isNull() ? before : GetParam().field);
 }
 
@@ -224,5 +234,63 @@ INSTANTIATE_TEST_SUITE_P(Folders, BrowseTest,
                                                        "D:\\Games\\VtClient\\VtClient" },
                                            BrowseCase{ "Cancelled", QString(), QString() }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// The host path `path` in the Windows form that the field holds.
+std::string windows_form(const std::string& path)
+{
+    std::string text = "C:" + path;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+struct StartCase {
+    const char* name;
+    /// The field's text, given the scratch folder in Windows form.
+    std::string (*field)(const std::string& scratch);
+    /// Where the dialog opens, relative to the scratch folder; null for the dialog's own choice.
+    const char* start;
+};
+
+void PrintTo(const StartCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class BrowseStartTest : public PageFlowTest, public ::testing::WithParamInterface<StartCase>
+{
+};
+
+TEST_P(BrowseStartTest, DialogOpensOnTheFieldsFolderOrTheNearestOneAboveIt)
+{
+    TempDir dir;
+    dir.write("Games/keep.txt", "");
+    dir.write("real/deep/keep.txt", "");
+    dir.write("a.txt", "");
+    ASSERT_EQ(::symlink((dir / "real/deep").c_str(), (dir / "link").c_str()), 0);
+    QString start_folder;
+    install->seams.existing_directory = [&](QWidget*, const QString&, const QString& start) {
+        start_folder = start;
+        return QString();
+    };
+    install->downloadPath->setText(QString::fromStdString(GetParam().field(windows_form(dir.path()))));
+
+    QTest::mousePress(child<QPushButton>(install.get(), "basic_set_verifyButton_4"), Qt::LeftButton);
+
+    const std::string expected = GetParam().start == nullptr ? "" : dir.path() + GetParam().start;
+    EXPECT_EQ(start_folder.toStdString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BrowseStartTest,
+    ::testing::Values(
+        StartCase{ "ExistingFolder", [](const std::string& d) { return d + "\\Games"; }, "/Games" },
+        StartCase{ "MissingClientFolder", [](const std::string& d) { return d + "\\Vantora\\VtClient"; }, "" },
+        StartCase{ "FileOnTheWay", [](const std::string& d) { return d + "\\a.txt\\VtClient"; }, "" },
+        StartCase{ "LinkToAFolder", [](const std::string& d) { return d + "\\link\\VtClient"; }, "/link" },
+        // As on Windows, ".." takes away the name before it, not what a link leads to.
+        StartCase{ "DotDotAfterALink", [](const std::string& d) { return d + "\\link\\..\\Games\\VtClient"; },
+                   "/Games" },
+        StartCase{ "Relative", [](const std::string&) { return std::string("VtClient"); }, nullptr }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -83,36 +83,50 @@ TEST_F(InstallWindowTest, LaunchStartsTheClientInItsOwnFolderAndCloses)
               QFileInfo(QString::fromStdString(client.path() + "/Vantora Client/VtClient")).canonicalFilePath());
 }
 
-TEST_F(InstallWindowTest, LauncherThatCannotStartIsPrintedAndTheWindowStays)
+TEST_F(InstallWindowTest, LauncherThatCannotStartIsPrintedAndTheWindowStaysForAnotherPress)
 {
     TempDir client;
+    const std::string launcher = client.path() + "/VtClient/VtLauncher.exe";
     window->show();
     testing::internal::CaptureStdout();
-    window->start_client(QString::fromStdString(client.path() + "/VtClient/VtLauncher.exe"));
+    window->start_client(QString::fromStdString(launcher));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), '\n');
     EXPECT_TRUE(window->isVisible());
+
+    // The user puts the launcher back and presses again: this time it starts.
+    write_script(client, "VtClient/VtLauncher.exe", "echo started >> \"$0.log\"\n");
+    window->start_client(QString::fromStdString(launcher));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(launcher + ".log")); }, 10000));
 }
 
-TEST_F(InstallWindowTest, LaunchButtonReachesTheWindow)
+TEST_F(InstallWindowTest, PressesQueuedBeforeTheWindowClosesStartTheClientOnce)
 {
     TempDir client;
     const std::string folder = client.path() + "/VtClient";
-    write_script(client, "VtClient/VtLauncher.exe", "pwd -P > \"$0.cwd\"\n");
+    const std::string log = write_script(client, "VtClient/VtLauncher.exe", "echo started >> \"$0.log\"\n") + ".log";
     window->install_window->current_user_set_path = QString::fromStdString(folder);
     window->show();
 
-    QTest::mouseClick(window->install_window->login_login_pushButton_2, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(window->install_window->login_login_pushButton_2, Qt::LeftButton);
+    }
 
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo::exists(QString::fromStdString(folder + "/VtLauncher.exe.cwd")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(log)).size() > 0; }, 10000));
+    // A second start would have written its line by now.
+    QTest::qWait(1000);
+    EXPECT_EQ(read_file(log), "started\n");
 }
 
 struct CloseCase {
     const char* name;
     bool copy_fails;
+    /// Closed while the worker copies; otherwise after the worker has sent its end and before the
+    /// interface thread has handled it.
+    bool close_during_copy;
     int exit_code;
 };
 
@@ -157,11 +171,19 @@ TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
     QTest::mouseClick(page->login_login_pushButton, Qt::LeftButton);
     ASSERT_TRUE(page->install_running());
 
-    QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+    if (GetParam().close_during_copy) {
+        QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+        QTimer::singleShot(0, [&] { go_on.release(); });
+    } else {
+        // The end is sent, queued for the interface thread, which has not seen it yet.
+        go_on.release();
+        ASSERT_TRUE(page->os_work->wait(30000));
+        ASSERT_TRUE(page->install_running());
+        QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
+    }
     EXPECT_FALSE(window->isVisible());
 
     // The program's own event loop: only the end of the install may end it.
-    QTimer::singleShot(0, [&] { go_on.release(); });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
@@ -185,7 +207,10 @@ TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CloseDuringInstallTest,
-                         ::testing::Values(CloseCase{ "CopyEnds", false, 0 }, CloseCase{ "CopyFails", true, 1 }),
+                         ::testing::Values(CloseCase{ "CopyEndsAfterTheClose", false, true, 0 },
+                                           CloseCase{ "CopyFailsAfterTheClose", true, true, 1 },
+                                           CloseCase{ "CopyEndedBeforeTheClose", false, false, 0 },
+                                           CloseCase{ "CopyFailedBeforeTheClose", true, false, 1 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallWindowTest, CloseAfterAFailedInstallEndsTheProgramAtOnce)
@@ -204,11 +229,14 @@ TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
     const std::string games = parent.path() + "/Games";
     parent.write("Games/keep.txt", "");
     VantoraInstall* page = window->install_window;
-    page->downloadPath->setText(QString::fromStdString(parent.path()));
+    // In Windows form, as the field holds it, and not there yet, as before the first install.
+    page->downloadPath->setText(
+        QString::fromStdString("C:" + winpath::to_backslashes(parent.path()) + "\\Vantora\\VtClient"));
     window->show();
 
     QString caption;
     QString start_folder;
+    QString typed_name;
     QWindow* parent_window = nullptr;
     QImage look;
     QTimer::singleShot(0, [&] {
@@ -216,6 +244,9 @@ TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
         ASSERT_NE(dialog, nullptr);
         caption = dialog->windowTitle();
         start_folder = dialog->directory().absolutePath();
+        if (auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            typed_name = name_box->text();
+        }
         parent_window = dialog->windowHandle()->transientParent();
         look = dialog->grab().toImage();
         dialog->selectFile(QString::fromStdString(games));
@@ -225,6 +256,7 @@ TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
 
     EXPECT_EQ(caption, "选取文件夹");
     EXPECT_EQ(start_folder, QString::fromStdString(parent.path()));
+    EXPECT_EQ(typed_name, "");
     EXPECT_EQ(parent_window, window->windowHandle());
     // The dialog's own background, beside its first row of controls, is an opaque light colour.
     ASSERT_FALSE(look.isNull());

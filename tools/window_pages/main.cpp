@@ -1,14 +1,18 @@
 // Shows the install window on one page so it can be looked at: start, custom, progress, success, failure,
-// failure-long (a long message that ends in a line end) or browse (the folder dialog over the custom-path page).
+// failure-long (a long message that ends in a line end), failure-hover or failure-hover-5000 (the pointer resting
+// on a shortened failure line whose message is a few hundred or 5,000 characters long) or browse (the folder
+// dialog over the custom-path page).
 // Run it from a folder that holds backend/plugins/ui (the stylesheet names its pictures relative to it).
 #include "FormClasses.h"
 #include "InstallConfig.h"
 #include "backend/plugins/ui/ImagePath.h"
+#include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -70,6 +74,24 @@ int main(int argc, char* argv[])
             pointer.close();
         }
         pages->run_install();
+    } else if (page == "failure-hover" || page == "failure-hover-5000") {
+        // A payload folder that may not be read, named by a long path, as the worker reports it.
+        const int length = page == "failure-hover" ? 300 : 5000;
+        QString folder = QString::fromUtf8("D:\\渲染农场\\客户端安装包");
+        for (int i = 0; folder.size() < length; ++i) {
+            folder += QStringLiteral("\\unpacked-%1").arg(i);
+        }
+        pages->run_install();
+        pages->install_failed_label->set_message(
+            QString::fromUtf8("安装失败："),
+            "cannot read the payload folder \"" + folder + "\": what it is cannot be told: Permission denied");
+        window.move(200, 200);
+        // The pointer comes to rest on the line, as a user's would; tooltips show for the active window only, and
+        // with no window manager nothing else activates it.
+        QTimer::singleShot(800, pages, [pages, &window] {
+            window.activateWindow();
+            QCursor::setPos(pages->install_failed_label->mapToGlobal(pages->install_failed_label->rect().center()));
+        });
     } else if (page == "browse") {
         pages->stackedWidget->setCurrentWidget(pages->installer_custom_page);
         // A folder that exists, so the dialog opens on it; the window away from the corner shows the centring.

@@ -1,0 +1,134 @@
+#include "installer/ControlSpelling.h"
+
+#include <cstddef>
+
+namespace spelling {
+
+namespace {
+
+/// The format characters (general category Cf) and the line and paragraph separators, Unicode 15.
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+constexpr Range k_invisible[] = {
+    { 0x00AD, 0x00AD }, { 0x0600, 0x0605 }, { 0x061C, 0x061C }, { 0x06DD, 0x06DD }, { 0x070F, 0x070F },
+    { 0x0890, 0x0891 }, { 0x08E2, 0x08E2 }, { 0x180E, 0x180E }, { 0x200B, 0x200F }, { 0x2028, 0x202E },
+    { 0x2060, 0x2064 }, { 0x2066, 0x206F }, { 0xFEFF, 0xFEFF }, { 0xFFF9, 0xFFFB }, { 0x110BD, 0x110BD },
+    { 0x110CD, 0x110CD }, { 0x13430, 0x1343F }, { 0x1BCA0, 0x1BCA3 }, { 0x1D173, 0x1D17A }, { 0xE0001, 0xE0001 },
+    { 0xE0020, 0xE007F },
+};
+
+bool invisible(char32_t c)
+{
+    for (const Range& range : k_invisible) {
+        if (c >= range.first && c <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string hex(const char* prefix, char32_t value, int digits)
+{
+    static const char k_digits[] = "0123456789abcdef";
+    std::string out = prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += k_digits[(value >> shift) & 0xF];
+    }
+    return out;
+}
+
+/// The length of the valid UTF-8 sequence at `at` and its character, or 0 when none begins there.
+std::size_t decode(const std::string& text, std::size_t at, char32_t* c)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        *c = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and values past the last character are no characters.
+    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        return 0;
+    }
+    *c = value;
+    return length;
+}
+
+} // namespace
+
+std::string spelt(char32_t c)
+{
+    switch (c) {
+    case U'\n':
+        return "\\n";
+    case U'\r':
+        return "\\r";
+    case U'\t':
+        return "\\t";
+    case 0:
+        return "\\0";
+    default:
+        break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        return hex("\\x", c, 2);
+    }
+    if (invisible(c)) {
+        return c > 0xFFFF ? hex("\\U", c, 8) : hex("\\u", c, 4);
+    }
+    return std::string();
+}
+
+std::string printable(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        char32_t c = 0;
+        const std::size_t length = decode(text, at, &c);
+        if (length == 0) {
+            out += hex("\\x", static_cast<unsigned char>(text[at]), 2);
+            ++at;
+            continue;
+        }
+        const std::string written = spelt(c);
+        if (written.empty()) {
+            out.append(text, at, length);
+        } else {
+            out += written;
+        }
+        at += length;
+    }
+    return out;
+}
+
+} // namespace spelling
