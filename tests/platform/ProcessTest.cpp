@@ -106,7 +106,7 @@ TEST(Process, RunAndWaitOfNothingStartableThrows)
             platform::run_and_wait(line);
             ADD_FAILURE() << "no error";
         } catch (const platform::Error& e) {
-            // Code 2 is "not found" on both hosts; the description alone is the message.
+            // Code 2 is "not found" on both hosts.
             EXPECT_EQ(e.what(), platform::error_text(2));
         }
     }
@@ -162,8 +162,9 @@ TEST(Detached, ChildRunsInTheGivenFolder)
     EXPECT_EQ(fs::u8path(lines[0].substr(4)), fs::u8path(folder)) << lines[0];
 }
 
-TEST(Detached, MissingProgramThrowsTheSystemsError)
+TEST(Detached, MissingLauncherThrowsTheSystemsNotFoundWithItsCode)
 {
+    // The install window prints this description when the launch button finds no launcher.
     TempDir dir;
     try {
         platform::start_detached(dir / "VtLauncher.exe", dir.path());

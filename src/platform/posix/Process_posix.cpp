@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -457,10 +458,11 @@ Place place_of(int dir_fd, const char* name)
     return place;
 }
 
-/// What rd says about an entry it cannot remove; it goes on with the rest.
+/// What rd says about an entry it cannot remove; it goes on with the rest. Like Windows' rd, it gives
+/// the system's message without the code.
 void report(const std::string& path, int code)
 {
-    std::cerr << path << " - " << error_text(code) << std::endl;
+    std::cerr << path << " - " << std::strerror(code) << std::endl;
 }
 
 /// The names in an open folder, read before anything in it is removed.

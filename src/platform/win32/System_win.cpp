@@ -268,17 +268,19 @@ std::string executable_path()
 
 std::string error_text(int code)
 {
+    const auto id = static_cast<DWORD>(code);
+    const std::string prefix = "[WinError " + std::to_string(id) + "] ";
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
                                        | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+                                   nullptr, id, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
         message.pop_back();
     }
     if (message.empty()) {
-        return "Unknown error " + std::to_string(code);
+        return prefix + "Unknown error " + std::to_string(id);
     }
     // No throwing conversion here: this text is what the throwing paths themselves report.
     const int len = WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), nullptr, 0,
@@ -288,7 +290,7 @@ std::string error_text(int code)
         WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), out.data(), len, nullptr,
                             nullptr);
     }
-    return out;
+    return prefix + out;
 }
 
 bool has_display()

@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/HostPath.h"
 #include "platform/Process.h"
+#include "platform/System.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// --- Error texts.
+
+TEST(ErrorText, IsTheErrnoValueThenTheSystemsMessage)
+{
+    EXPECT_EQ(platform::error_text(ENOENT), "[Errno 2] No such file or directory");
+    EXPECT_EQ(platform::error_text(EACCES), "[Errno 13] Permission denied");
+}
 
 // --- Started programs.
 
