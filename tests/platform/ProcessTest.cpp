@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgsCase{"EvenBackslashesThenQuote", R"("C:\dir\\" next)", {R"(C:\dir\)", "next"}},
                     ArgsCase{"QuotesInsideAWord", R"(ab"c d"e)", {"abc de"}},
                     // Windows hands the program its ANSI code page in argv; the words must arrive whole.
-                    ArgsCase{"ChineseWords", u8"\"D:\\渲染 农场\" 安装", {u8"D:\\渲染 农场", u8"安装"}}),
+                    ArgsCase{"ChineseWords", u8"\"D:\\渲染 农场\" 安装", {u8"D:\\渲染 农场", u8"安装"}},
+                    // A doubled quote inside quotes is a literal quote and quoting goes on, as the C
+                    // runtime reads it; CommandLineToArgvW reads it otherwise.
+                    ArgsCase{"DoubledQuotesInsideQuotes", u8"\"C:\\测试 \"\"用户\"\" x\"", {u8"C:\\测试 \"用户\" x"}},
+                    ArgsCase{"OnlyADoubledQuoteInsideQuotes", R"("""" next)", {"\"", "next"}},
+                    ArgsCase{"DoubledQuoteAtTheEnd", R"("a b"")", {"a b\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Process, RunAndWaitGivesTheExitCode)
