@@ -285,6 +285,7 @@ std::string image_name(const std::string& proc_dir, const std::string& comm)
     // one argument that the "#!" line may give it. Only the two together tell: argv is the process's
     // own to rewrite (argv[0] says nothing at all, "exec -a" sets it), and an interpreter started by
     // hand ("sh VtClient.exe") has the script's path in the same place, but its own name in comm.
+    // A "#!/usr/bin/env sh" line is such a start by hand: env starts the interpreter anew.
     std::ifstream cmdline(proc_dir + "/cmdline", std::ios::binary);
     std::string word;
     for (int index = 0; index < 3 && std::getline(cmdline, word, '\0'); ++index) {

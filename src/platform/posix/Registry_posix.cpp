@@ -121,7 +121,6 @@ Hive read_hive(const std::string& file)
     return regtext::parse(bytes);
 }
 
-
 // Not platform::create_folders: the folders above the hive are the user's own (0700), like the file.
 void make_folders(const std::string& folder)
 {
