@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Compile check of the Qt side for Windows: there is no Windows Qt to link against here, so every
 # source that the Windows build with Qt compiles is checked with the mingw-w64 compiler against
-# Debian's Qt 5 headers (-fsyntax-only, our flags). Qt's own dllimport attribute warnings are the
-# only diagnostics tolerated: a POSIX header or call on the Qt side fails the check.
+# Debian's Qt 5 headers (-fsyntax-only, our flags), with any warning an error.
+#
+# mingw-w64 accepts more than MSVC, the compiler a Windows build with Qt usually has. Two gaps are
+# closed here:
+# - headers: mingw-w64 brings POSIX ones (<unistd.h>, <dirent.h>, <pthread.h>, <sys/time.h>,
+#   <strings.h>, ...) that MSVC has not. The Qt side may include only the C++ standard library, Qt,
+#   GoogleTest (in tests) and our own headers, the last in quotes; every #include line of every file
+#   of ours that the compiler reads is held to that.
+# - shadowing: MSVC /W4 /WX stops on a declaration that hides a class member, a parameter, another
+#   local or a global (C4456 to C4459); -Wshadow is g++'s counterpart.
+# Qt's and GoogleTest's headers come in as system headers, so their own warnings (Qt's dllimport
+# redeclarations) are theirs and not counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VT_JOBS:-$(nproc)}
 cxx=${VT_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 qt=${VT_QT5_INCLUDE:-/usr/include/x86_64-linux-gnu/qt5}
 gtest=${VT_GOOGLETEST_SOURCE_DIR:-/usr/src/googletest}
+modules=(QtCore QtGui QtWidgets QtUiTools QtTest)
+own_dirs=(src tests/support tests/worker_core)
 
 # The program's Qt side (src/, outside the platform layer, which the cross build compiles for real),
 # and the tests and tools that the Windows build with Qt adds.
@@ -17,30 +29,108 @@ mapfile -t sources < <(
     find tests/worker tests/resources tests/window tools/window_demo -name '*.cpp'
   } | sort)
 
-# -Werror is this script's own filter below: the compiler cannot tell Qt's dllimport warnings from ours.
-flags=(-std=c++17 -fsyntax-only -Wall -Wextra
+flags=(-std=c++17 -fsyntax-only -Wall -Wextra -Wshadow
   -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN
-  -DQT_NO_DEBUG -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_UITOOLS_LIB -DQT_TESTLIB_LIB
-  -Isrc -Itests/support -Itests/worker_core
-  -I"$gtest/googletest/include" -I"$gtest/googlemock/include"
-  -I"$qt")
-for module in QtCore QtGui QtWidgets QtUiTools QtTest; do
-  flags+=(-I"$qt/$module")
+  -DQT_NO_DEBUG -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_UITOOLS_LIB -DQT_TESTLIB_LIB)
+for dir in "${own_dirs[@]}"; do
+  flags+=(-I"$dir")
+done
+flags+=(-isystem "$gtest/googletest/include" -isystem "$gtest/googlemock/include" -isystem "$qt")
+for module in "${modules[@]}"; do
+  flags+=(-isystem "$qt/$module")
 done
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+log=$work/log
+# Each compile also lists the files of ours that it read (-MMD leaves system headers out).
 status=0
-printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '"$0" "$@" {} 2>&1 || echo "FAILED: {}"' \
-  "$cxx" "${flags[@]}" >"$log" || status=1
+printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
+    cxx=$0 src=$1 deps=$2/$(printf %s "$1" | tr / _).d
+    shift 2
+    "$cxx" "$@" -MMD -MF "$deps" -MT x "$src" 2>&1 || echo "FAILED: $src"' \
+  "$cxx" {} "$work" "${flags[@]}" >"$log" || status=1
 
-# Every warning left must be the dllimport one, raised inside Qt's own headers.
-unexpected=$(grep -E '(warning|error):' "$log" \
-  | grep -vE "^$qt/[^:]+:[0-9]+:[0-9]+: warning: .*dllimport" || true)
-if [ $status -ne 0 ] || grep -q '^FAILED: ' "$log" || [ -n "$unexpected" ]; then
-  { printf '%s\n' "$unexpected"; grep -E '^FAILED: ' "$log"; } | head -60 >&2 || true
+std_headers=" algorithm any array atomic bitset charconv chrono codecvt complex condition_variable deque
+  exception execution filesystem forward_list fstream functional future initializer_list iomanip ios
+  iosfwd iostream istream iterator limits list locale map memory memory_resource mutex new numeric
+  optional ostream queue random ratio regex scoped_allocator set shared_mutex sstream stack stdexcept
+  streambuf string string_view strstream system_error thread tuple type_traits typeindex typeinfo
+  unordered_map unordered_set utility valarray variant vector
+  cassert ccomplex cctype cerrno cfenv cfloat cinttypes ciso646 climits clocale cmath csetjmp csignal
+  cstdalign cstdarg cstdbool cstddef cstdint cstdio cstdlib cstring ctgmath ctime cuchar cwchar cwctype
+  assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h math.h
+  setjmp.h signal.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdio.h stdlib.h string.h
+  tgmath.h time.h uchar.h wchar.h wctype.h "
+std_headers=$(printf '%s' "$std_headers" | tr -s ' \n' '  ')
+
+# Where an angle-bracket header comes from: "std", "qt", "gtest" or nothing.
+origin() {
+  local name=$1 module
+  case "$std_headers" in *" $name "*) echo std; return ;; esac
+  if [ -f "$qt/$name" ]; then echo qt; return; fi
+  for module in "${modules[@]}"; do
+    if [ -f "$qt/$module/$name" ]; then echo qt; return; fi
+  done
+  if [ -f "$gtest/googletest/include/$name" ] || [ -f "$gtest/googlemock/include/$name" ]; then
+    echo gtest
+  fi
+}
+
+# Whether a quoted header is a file of ours, found as the compiler finds it.
+own_header() {
+  local from=$1 name=$2 dir
+  for dir in "$(dirname "$from")" "${own_dirs[@]}"; do
+    if [ -f "$dir/$name" ]; then return 0; fi
+  done
+  return 1
+}
+
+# Every #include of every file of ours that a compile read, once per file.
+mapfile -t files < <(
+  { printf '%s\n' "${sources[@]}"
+    cat "$work"/*.d 2>/dev/null | tr -d '\\' | tr ' ' '\n' | grep -v -e '^x:$' -e '^/' -e '^$'
+  } | sed 's|^\./||' | sort -u)
+includes=$work/includes
+: >"$includes"
+for file in "${files[@]}"; do
+  while IFS= read -r hit; do
+    number=${hit%%:*}
+    line=${hit#*:}
+    spec=$(printf '%s' "$line" | sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*//; s/[[:space:]]*(\/\/.*|\/\*.*)?$//')
+    case "$spec" in
+      \<*\>)
+        name=${spec#<}
+        name=${name%>}
+        kind=$(origin "$name")
+        if [ -z "$kind" ]; then
+          echo "$file:$number: #include <$name>: not a header of the C++ standard library or Qt" >>"$includes"
+        elif [ "$kind" = gtest ] && [ "${file#tests/}" = "$file" ]; then
+          echo "$file:$number: #include <$name>: GoogleTest outside the tests" >>"$includes"
+        fi
+        ;;
+      \"*\")
+        name=${spec#\"}
+        name=${name%\"}
+        if ! own_header "$file" "$name"; then
+          echo "$file:$number: #include \"$name\": not a header of ours" >>"$includes"
+        fi
+        ;;
+      *)
+        echo "$file:$number: #include $spec: not a header name that can be checked" >>"$includes"
+        ;;
+    esac
+  done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+done
+
+diagnostics=$(grep -E '(warning|error):' "$log" || true)
+if [ $status -ne 0 ] || grep -q '^FAILED: ' "$log" || [ -n "$diagnostics" ] || [ -s "$includes" ]; then
+  { cat "$includes"
+    printf '%s\n' "$diagnostics" | sed '/^$/d'
+    grep -E '^FAILED: ' "$log" || true
+  } | head -60 >&2
   echo "Qt side for Windows: compile check FAILED" >&2
   exit 1
 fi
-echo "Qt side for Windows: ${#sources[@]} sources compile-checked with $cxx," \
-  "$(grep -c 'dllimport' "$log" || true) dllimport warnings from Qt's headers tolerated"
+echo "Qt side for Windows: ${#sources[@]} sources compile-checked with $cxx (-Wshadow, warnings as" \
+  "errors); the includes of ${#files[@]} files are the C++ standard library's, Qt's or our own"

@@ -26,7 +26,28 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 echo "deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-if ! apt-get install -y -qq "${missing[@]}" >/dev/null; then
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+# Another run of this script (scripts/run.sh in one terminal, scripts/test.sh in another) or any other
+# program may be using the package manager: its locks are waited for, up to ten minutes each.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+
+# apt-get update does not wait for the lock of the package lists, whatever it is told, so it is tried
+# again while another program holds that lock.
+update() {
+  local out i
+  for ((i = 0; i < 120; i++)); do
+    if out=$(LC_ALL=C apt-get "${wait_for_lock[@]}" update -qq 2>&1); then
+      return 0
+    fi
+    case "$out" in
+      *"Could not get lock"*) sleep 5 ;;
+      *) break ;;
+    esac
+  done
+  printf '%s\n' "$out" >&2
+  return 1
+}
+
+if ! apt-get "${wait_for_lock[@]}" install -y -qq "${missing[@]}" >/dev/null; then
+  update
+  apt-get "${wait_for_lock[@]}" install -y -qq "${missing[@]}" >/dev/null
 fi

@@ -30,7 +30,17 @@ trap 'wineserver -k || true' EXIT
 # here with none of ctest's pipes, they cannot keep a test's output open after the test ended.
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
+# Every test removes the registry keys it made, as it must where the registry is a user's own. What
+# an earlier version of the tests left in this prefix goes first, so that the check speaks of this run.
+tests_key='HKCU\Software\VantoraTests'
+wine reg delete "$tests_key" /f >/dev/null 2>&1 || true
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 120)
+if wine reg query "$tests_key" >/dev/null 2>&1; then
+  echo "the Windows tests left registry keys behind:" >&2
+  wine reg query "$tests_key" /s >&2 || true
+  exit 1
+fi
+echo "registry after the tests: $tests_key does not exist"
 
 # Chinese text on a Windows console (pseudo-terminal), a pipe and a file.
 bash scripts/check-windows-console.sh "$build"

@@ -30,11 +30,14 @@ std::string executable_path();
 
 /// The process's arguments, one for each of argv's argc words and in their order, as the
 /// program was given them. Elsewhere: argv byte for byte, valid UTF-8 or not. Windows: the wide
-/// command line in UTF-8, since argv holds the ANSI code page, which cannot hold every name; a lone
-/// surrogate keeps its three-byte form, which no UTF-8 check accepts.
+/// command line split by the C runtime's own rules for argv, in UTF-8, since argv holds the ANSI code
+/// page, which cannot hold every name; a lone surrogate keeps its three-byte form, which no UTF-8
+/// check accepts.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
-/// The text of a system error code (GetLastError / errno).
+/// The text of a system error code, the code first and then the system's own message, in one form for
+/// every caught system error: "[Errno 2] No such file or directory" for an errno value elsewhere,
+/// "[WinError 2] The system cannot find the file specified." for a GetLastError code on Windows.
 std::string error_text(int code);
 
 /// Makes the UTF-8 text of std::cout, std::cerr and std::clog reach a Windows console intact:

@@ -9,9 +9,18 @@ namespace platform {
 /// Writes below one folder, the root, without following any link at or below it: a link met where a folder or a
 /// file is to be written is removed and replaced by a real folder or file. Links above the root are followed.
 /// Paths are Windows-form text; failures throw platform::Error with the system's description and the path.
+/// One object serves one thread.
 ///
-/// The folder last written to stays open between calls, so files of one folder in a row cost no walk
-/// from the root. One object serves one thread.
+/// How firmly that holds differs by host:
+/// - POSIX: each folder is opened once, without following a link, and what lies in it is made and written
+///   through that open folder. The folder last written to stays open between calls, so files of one folder in
+///   a row cost no walk from the root, and a link put in the place of an open folder changes nothing.
+/// - Windows: the Win32 calls make folders and files by path only (through an open folder only the native
+///   NtCreateFile could). So each folder on the way is checked by path, a link or junction there replaced by a
+///   real folder, and then used by path; the folders checked for one file are not checked again for the next
+///   file of the same folder. A link that another program puts in a folder's place after its check is
+///   followed. The installer writes only where its own user may, so only a program of that user can do so,
+///   and such a program can write those files itself.
 class TargetTree {
 public:
     explicit TargetTree(std::string root);

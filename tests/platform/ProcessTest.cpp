@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgsCase{"EvenBackslashesThenQuote", R"("C:\dir\\" next)", {R"(C:\dir\)", "next"}},
                     ArgsCase{"QuotesInsideAWord", R"(ab"c d"e)", {"abc de"}},
                     // Windows hands the program its ANSI code page in argv; the words must arrive whole.
-                    ArgsCase{"ChineseWords", u8"\"D:\\渲染 农场\" 安装", {u8"D:\\渲染 农场", u8"安装"}}),
+                    ArgsCase{"ChineseWords", u8"\"D:\\渲染 农场\" 安装", {u8"D:\\渲染 农场", u8"安装"}},
+                    // A doubled quote inside quotes is a literal quote and quoting goes on, as the C
+                    // runtime reads it; CommandLineToArgvW reads it otherwise.
+                    ArgsCase{"DoubledQuotesInsideQuotes", u8"\"C:\\测试 \"\"用户\"\" x\"", {u8"C:\\测试 \"用户\" x"}},
+                    ArgsCase{"OnlyADoubledQuoteInsideQuotes", R"("""" next)", {"\"", "next"}},
+                    ArgsCase{"DoubledQuoteAtTheEnd", R"("a b"")", {"a b\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Process, RunAndWaitGivesTheExitCode)
@@ -106,7 +111,7 @@ TEST(Process, RunAndWaitOfNothingStartableThrows)
             platform::run_and_wait(line);
             ADD_FAILURE() << "no error";
         } catch (const platform::Error& e) {
-            // Code 2 is "not found" on both hosts; the description alone is the message.
+            // Code 2 is "not found" on both hosts.
             EXPECT_EQ(e.what(), platform::error_text(2));
         }
     }
@@ -162,8 +167,9 @@ TEST(Detached, ChildRunsInTheGivenFolder)
     EXPECT_EQ(fs::u8path(lines[0].substr(4)), fs::u8path(folder)) << lines[0];
 }
 
-TEST(Detached, MissingProgramThrowsTheSystemsError)
+TEST(Detached, MissingLauncherThrowsTheSystemsNotFoundWithItsCode)
 {
+    // The install window prints this description when the launch button finds no launcher.
     TempDir dir;
     try {
         platform::start_detached(dir / "VtLauncher.exe", dir.path());

@@ -4,8 +4,8 @@
 
 #include <string>
 
-/// A place in the current user's hive that no other test uses. Where the hive is a stand-in file,
-/// the file itself goes to a scratch folder for the life of the object.
+/// A place in the current user's hive that no other test uses, removed when the object goes. Where the
+/// hive is a stand-in file, the file itself goes to a scratch folder for the life of the object.
 class ScratchHive {
 public:
     ScratchHive();

@@ -32,9 +32,17 @@ TEST(System, UnsetVariableIsNothing)
     EXPECT_TRUE(platform::environment("PATH").has_value());
 }
 
-TEST(System, ErrorTextIsTheSystemsOwn)
+TEST(System, ErrorTextIsTheCodeThenTheSystemsMessageOnOneLine)
 {
-    EXPECT_FALSE(platform::error_text(2).empty());
+    // "[Errno 2] No such file or directory", "[WinError 2] The system cannot find the file specified."
+    const std::string text = platform::error_text(2);
+    const auto close = text.find("] ");
+    ASSERT_NE(close, std::string::npos) << text;
+    EXPECT_EQ(text.front(), '[') << text;
+    EXPECT_THAT(text.substr(0, close), testing::EndsWith(" 2")) << text;
+    EXPECT_GT(text.size(), close + 2) << "no message after the code";
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.back(), ' ');
 }
 
 } // namespace

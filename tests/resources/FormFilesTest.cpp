@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ObjectCase{"groupBox_9", "QGroupBox", "", ""}, ObjectCase{"groupBox_10", "QGroupBox", "", ""},
         ObjectCase{"groupBox_11", "QGroupBox", "", ""}, ObjectCase{"groupBox_12", "QGroupBox", "", ""},
         ObjectCase{"groupBox_13", "QGroupBox", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(InstallForm, PagesHostsAndFields)
 {
@@ -190,7 +190,7 @@ TEST_P(FormFits, NothingIsClipped)
 INSTANTIATE_TEST_SUITE_P(Forms, FormFits,
                          ::testing::Values(std::make_pair("install.ui", ":/qss/install.qss"),
                                            std::make_pair("uninstall_confirm.ui", ":/qss/uninstall_confirm.qss")),
-                         [](const auto& info) { return std::string(info.index ? "UninstallConfirm" : "Install"); });
+                         [](const auto& row) { return std::string(row.index ? "UninstallConfirm" : "Install"); });
 
 // What the user sees with the green theme in force: picks a pixel of the rendered widget.
 QColor colour_inside(QWidget* w)

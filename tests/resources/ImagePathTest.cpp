@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ImagePathFolder,
                                            FolderCase{"Posix", "/opt/vantora", "/opt/vantora/backend/plugins/ui"},
                                            FolderCase{"NonAscii", "D:\\安装\\Setup",
                                                       "D:/安装/Setup/backend/plugins/ui"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ImagePath, ValuesThatTheInstallerReads)
 {

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                          grid_item(R"(row="100000000" column="0")")),
                     "row=\"100000000\""},
         FailureCase{"DeepNesting", form(bare_nested_widgets(30000)), "nested more than"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LoadUi, PlainWidgetRootGivesWidgetBaseClass)
 {

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"BlueInstallColoursFollowItsBackgrounds", true, "$install_bgc/$install_hover_bgc",
                    "#00479E/#0187D4"},
         FormatCase{"BlueTextColour", true, "$color_2 $color_1", "#E3E3E3 #0187D4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Themes, EveryColourIsHashAndSixUpperCaseDigits)
 {
@@ -165,6 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBytesCase{"BrokenSequenceThenValidOne", "\xe5\xe5\xbe\xae", "微"},
                       BadBytesCase{"ReplacementCharacterIsKept", "\xef\xbf\xbd", "\xef\xbf\xbd"},
                       BadBytesCase{"FourByteCharacterIsKept", "\xf0\x9f\x8e\xa8", "\xf0\x9f\x8e\xa8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

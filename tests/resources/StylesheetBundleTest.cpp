@@ -128,8 +128,8 @@ TEST_P(EverySheet, IsCleanCrlfUtf8ThatQtParses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundle, EverySheet, ::testing::ValuesIn(all_sheets.begin(), all_sheets.end()),
-                         [](const auto& info) {
-                             return QString(info.param).replace('.', '_').toStdString();
+                         [](const auto& row) {
+                             return QString(row.param).replace('.', '_').toStdString();
                          });
 
 // A sheet as rules in their commented sections.
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Installer, InstallerSheet,
                          ::testing::Values(SheetCase{"Install", ":/qss/install.qss", &install_rules, 4910, 266},
                                            SheetCase{"UninstallConfirm", ":/qss/uninstall_confirm.qss",
                                                      &uninstall_rules, 1529, 85}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(StylesheetBundle, WorkingTreeSheetsAreWhatTheBundleHolds)
 {

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{ "outside_right", { 500, 100 }, std::nullopt },
         ZoneCase{ "outside_below", { 100, 500 }, std::nullopt },
         ZoneCase{ "outside_right_below", { 500, 500 }, std::nullopt }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- left-button drags from a zone ----------------------------------------------------------------
 
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{ "right_top_rebases_x_only", kFixed, {}, { 413, 2 }, { 423, -8 }, { 0, -10 }, kFixed, { 423, 2 } },
         ResizeCase{
             "left_bottom_rebases_y_only", kFixed, {}, { 2, 192 }, { -8, 202 }, { -10, 0 }, kFixed, { 2, 202 } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Resizable, ResizeDragTest,
@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                     { -10, -5 },
                     { 160, 85 },
                     { 1, 1 } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- button combinations ----------------------------------------------------------------------------
 
@@ -509,8 +509,8 @@ TEST_P(FillingScreenTest, MovesResetZoneAndNeverResize)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, FillingScreenTest, ::testing::Values(Qt::WindowMaximized, Qt::WindowFullScreen),
-                         [](const auto& info) {
-                             return std::string(info.param == Qt::WindowMaximized ? "maximised" : "full_screen");
+                         [](const auto& row) {
+                             return std::string(row.param == Qt::WindowMaximized ? "maximised" : "full_screen");
                          });
 
 } // namespace

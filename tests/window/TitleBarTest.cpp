@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, TitleBarButtonTest,
     ::testing::Values(ButtonCase{ "minimise", "buttonMin", &TitleBar::windowMinimumed, &TitleBar::windowClosed },
                       ButtonCase{ "close", "buttonClose", &TitleBar::windowClosed, &TitleBar::windowMinimumed }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- dragging -----------------------------------------------------------------------------------------
 
@@ -297,7 +297,7 @@ TEST_P(TitleBarButtonPressTest, PressOnButtonStartsNoDrag)
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, TitleBarButtonPressTest, ::testing::Values("tail", "buttonMin", "buttonClose"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
 
 // --- pictures from the interface-file folder ------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -258,36 +259,47 @@ std::string base_name(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-/// The names a process answers to: the file name of its executable and of its argv[0].
-std::vector<std::string> image_names(const std::string& proc_dir)
+/// The name of the file that a process executed, as Windows lists it for a process: the image name.
+/// `comm` is the command name from its stat line.
+std::string image_name(const std::string& proc_dir, const std::string& comm)
 {
-    std::vector<std::string> names;
     char buf[PATH_MAX];
     const ssize_t n = readlink((proc_dir + "/exe").c_str(), buf, sizeof buf - 1);
-    if (n > 0) {
-        std::string exe(buf, static_cast<std::size_t>(n));
-        const std::string deleted = " (deleted)";
-        if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
-            exe.resize(exe.size() - deleted.size());
-        }
-        names.push_back(base_name(exe));
+    if (n <= 0) {
+        return comm; // a kernel thread, or another user's process
     }
+    std::string exe(buf, static_cast<std::size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        exe.resize(exe.size() - deleted.size());
+    }
+    // The command name is the start of the executed file's name, cut to the kernel's 15 bytes.
+    const auto cut = [](const std::string& name) { return name.substr(0, 15); };
+    const std::string executable = base_name(exe);
+    if (cut(executable) == comm) {
+        return executable;
+    }
+    // A script started through its "#!" line runs its interpreter, so exe names the interpreter; the
+    // script is the executed file. The kernel tells it in two places: comm is cut from the script's
+    // name, and the interpreter's argv holds the script's path right after the interpreter and the
+    // one argument that the "#!" line may give it. Only the two together tell: argv is the process's
+    // own to rewrite (argv[0] says nothing at all, "exec -a" sets it), and an interpreter started by
+    // hand ("sh VtClient.exe") has the script's path in the same place, but its own name in comm.
+    // A "#!/usr/bin/env sh" line is such a start by hand: env starts the interpreter anew.
     std::ifstream cmdline(proc_dir + "/cmdline", std::ios::binary);
-    std::string argv0;
-    if (std::getline(cmdline, argv0, '\0') && !argv0.empty()) {
-        names.push_back(base_name(argv0));
+    std::string word;
+    for (int index = 0; index < 3 && std::getline(cmdline, word, '\0'); ++index) {
+        const std::string script = base_name(word);
+        if (index > 0 && !script.empty() && cut(script) == comm) {
+            return script;
+        }
     }
-    return names;
+    return executable;
 }
 
-struct ProcEntry {
-    ProcessInfo info;
-    std::vector<std::string> names;
-};
-
-std::vector<ProcEntry> read_proc()
+std::vector<ProcessInfo> read_proc()
 {
-    std::vector<ProcEntry> list;
+    std::vector<ProcessInfo> list;
     DIR* dir = opendir("/proc");
     if (dir == nullptr) {
         throw_errno(errno);
@@ -313,25 +325,14 @@ std::vector<ProcEntry> read_proc()
         char state = 0;
         std::uint32_t ppid = 0;
         rest >> state >> ppid;
-        ProcEntry entry;
-        entry.info.id = static_cast<std::uint32_t>(std::stoul(id));
-        entry.info.parent_id = ppid;
-        entry.names = image_names(proc_dir);
-        entry.info.name = entry.names.empty() ? stat.substr(open + 1, close - open - 1) : entry.names.front();
-        list.push_back(std::move(entry));
+        ProcessInfo info;
+        info.id = static_cast<std::uint32_t>(std::stoul(id));
+        info.parent_id = ppid;
+        info.name = image_name(proc_dir, stat.substr(open + 1, close - open - 1));
+        list.push_back(std::move(info));
     }
     closedir(dir);
     return list;
-}
-
-std::vector<std::uint32_t> descendants_in(const std::vector<ProcEntry>& list, std::uint32_t id)
-{
-    std::vector<ProcessInfo> infos;
-    infos.reserve(list.size());
-    for (const ProcEntry& p : list) {
-        infos.push_back(p.info);
-    }
-    return descendants_in_list(infos, id);
 }
 
 bool valid_pid(std::uint32_t id)
@@ -389,15 +390,11 @@ int kill_by_image_name(const std::string& name)
     const auto list = read_proc();
     const auto self = static_cast<std::uint32_t>(getpid());
     const std::wstring wanted = image_name_key(name);
-    const auto named = [&](const ProcEntry& p) {
-        return std::any_of(p.names.begin(), p.names.end(),
-                           [&](const std::string& n) { return image_name_key(n) == wanted; });
-    };
     std::set<std::uint32_t> targets;
-    for (const ProcEntry& p : list) {
-        if (p.info.id != self && named(p)) {
-            targets.insert(p.info.id);
-            for (std::uint32_t d : descendants_in(list, p.info.id)) {
+    for (const ProcessInfo& p : list) {
+        if (p.id != self && image_name_key(p.name) == wanted) {
+            targets.insert(p.id);
+            for (std::uint32_t d : descendants_in_list(list, p.id)) {
                 targets.insert(d);
             }
         }
@@ -457,10 +454,11 @@ Place place_of(int dir_fd, const char* name)
     return place;
 }
 
-/// What rd says about an entry it cannot remove; it goes on with the rest.
+/// What rd says about an entry it cannot remove; it goes on with the rest. Like Windows' rd, it gives
+/// the system's message without the code.
 void report(const std::string& path, int code)
 {
-    std::cerr << path << " - " << error_text(code) << std::endl;
+    std::cerr << path << " - " << std::strerror(code) << std::endl;
 }
 
 /// The names in an open folder, read before anything in it is removed.
@@ -753,16 +751,12 @@ bool is_user_an_admin()
 
 std::vector<ProcessInfo> process_list()
 {
-    std::vector<ProcessInfo> list;
-    for (ProcEntry& p : read_proc()) {
-        list.push_back(std::move(p.info));
-    }
-    return list;
+    return read_proc();
 }
 
 std::vector<std::uint32_t> descendants(std::uint32_t id)
 {
-    return descendants_in(read_proc(), id);
+    return descendants_in_list(read_proc(), id);
 }
 
 void kill_process(std::uint32_t id)

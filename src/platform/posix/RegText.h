@@ -31,6 +31,10 @@ struct Hive {
     std::vector<Section> sections;
 };
 
+/// Whether the bytes read as a registry export: nothing at all, or a first line that is the header
+/// of one ("Windows Registry Editor Version 5.00" or "REGEDIT4"), in either encoding that parse reads.
+bool is_export(const std::string& bytes);
+
 /// Reads a hive file: UTF-16LE with a byte-order mark, or UTF-8 as earlier versions wrote it.
 Hive parse(const std::string& bytes);
 

@@ -347,15 +347,35 @@ bool same_name(const std::string& a, const std::string& b)
     return true;
 }
 
+namespace {
+
+/// The text of a hive file, whichever of its encodings it is in.
+std::string decode(const std::string& bytes)
+{
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        return from_utf16le(bytes, 2);
+    }
+    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
+}
+
+} // namespace
+
+bool is_export(const std::string& bytes)
+{
+    if (bytes.empty()) {
+        return true;
+    }
+    std::string first = decode(bytes);
+    first = first.substr(0, first.find('\n'));
+    if (!first.empty() && first.back() == '\r') {
+        first.pop_back();
+    }
+    return first == kHeader || first == kOldHeader;
+}
+
 Hive parse(const std::string& bytes)
 {
-    std::string text;
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        text = from_utf16le(bytes, 2);
-    } else {
-        text = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
-    }
-    const std::vector<std::string> lines = split_lines(text);
+    const std::vector<std::string> lines = split_lines(decode(bytes));
 
     Hive hive;
     Section* section = nullptr;

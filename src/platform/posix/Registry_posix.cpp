@@ -37,6 +37,17 @@ const auto kLockWait = std::chrono::seconds(5);
     throw Error(error_text(code));
 }
 
+/// A failure on one of the stand-in's files names it: the system's own text says nothing of where.
+[[noreturn]] void fail(int code, const std::string& path)
+{
+    throw Error(error_text(code) + ": " + path);
+}
+
+[[noreturn]] void fail_not_regular(const std::string& path)
+{
+    throw Error("Not a regular file: " + path);
+}
+
 std::string hive_path()
 {
     const std::string file = registry_file();
@@ -69,12 +80,14 @@ std::string read_bytes(const std::string& file)
         if (errno == ENOENT) {
             return {};
         }
-        throw_errno(errno);
+        fail(errno, file);
     }
     if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         close(fd);
-        throw_errno(err);
+        if (S_ISDIR(st.st_mode)) {
+            fail(EISDIR, file);
+        }
+        fail_not_regular(file);
     }
     std::string bytes;
     char buf[65536];
@@ -86,7 +99,7 @@ std::string read_bytes(const std::string& file)
         if (n < 0) {
             const int err = errno;
             close(fd);
-            throw_errno(err);
+            fail(err, file);
         }
         if (n == 0) {
             break;
@@ -97,9 +110,15 @@ std::string read_bytes(const std::string& file)
     return bytes;
 }
 
-Hive load()
+/// The hive in the file. A file that is neither empty nor a registry export is someone else's, reached
+/// through a link or put in the hive's place: it is refused, never read as an empty hive and rewritten.
+Hive read_hive(const std::string& file)
 {
-    return regtext::parse(read_bytes(hive_path()));
+    const std::string bytes = read_bytes(file);
+    if (!regtext::is_export(bytes)) {
+        throw Error("Not a registry file, left as it is: " + file);
+    }
+    return regtext::parse(bytes);
 }
 
 // Not platform::create_folders: the folders above the hive are the user's own (0700), like the file.
@@ -108,8 +127,12 @@ void make_folders(const std::string& folder)
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
         if (pos == folder.size() || folder[pos] == '/') {
             const std::string part = folder.substr(0, pos);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-                throw_errno(errno);
+            if (mkdir(part.c_str(), 0700) == 0) {
+                continue;
+            }
+            const int err = errno;
+            if (struct stat st {}; err != EEXIST || stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                fail(err == EEXIST ? ENOTDIR : err, part);
             }
         }
     }
@@ -126,40 +149,43 @@ std::string follow_links(const std::string& path)
             return file;
         }
         if (hops == kLinkHops) {
-            throw_errno(ELOOP);
+            fail(ELOOP, path);
         }
         char buf[PATH_MAX];
         const ssize_t n = readlink(file.c_str(), buf, sizeof buf);
         if (n < 0) {
-            throw_errno(errno);
+            fail(errno, file);
         }
         if (static_cast<std::size_t>(n) == sizeof buf) {
-            throw_errno(ENAMETOOLONG);
+            fail(ENAMETOOLONG, file);
         }
         const std::string target(buf, static_cast<std::size_t>(n));
         file = target.front() == '/' ? target : folder_of(file) + "/" + target;
     }
 }
 
+/// The hive as readers see it, without the lock: a writer replaces the whole file in one rename.
+Hive load()
+{
+    return read_hive(follow_links(hive_path()));
+}
+
 /// Holds the hive's lock file for the life of the object. Every read-modify-write of every process
 /// holds it, so that no writer builds on a hive that another one is about to replace. A writer
 /// holds it for milliseconds; one that keeps it longer (stopped, hung) gets an error after
-/// kLockWait instead of a hang.
+/// kLockWait instead of a hang. Only a regular file serves: the open never blocks, since a FIFO
+/// put in its place would wait for a writer that never comes, and a device could do anything.
 class HiveLock {
 public:
-    explicit HiveLock(const std::string& file)
-        : m_fd(open((file + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    explicit HiveLock(const std::string& file) : m_fd(open_lock(file + ".lock"))
     {
-        if (m_fd < 0) {
-            throw_errno(errno);
-        }
         const auto end = std::chrono::steady_clock::now() + kLockWait;
         auto pause = std::chrono::milliseconds(1);
         while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() > end) {
                 close(m_fd);
-                throw_errno(err);
+                fail(err, file + ".lock");
             }
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -170,6 +196,27 @@ public:
     HiveLock& operator=(const HiveLock&) = delete;
 
 private:
+    static int open_lock(const std::string& lock)
+    {
+        // Looked at first, so that nothing but a regular file is ever opened; checked again on the
+        // descriptor, which nothing can swap.
+        if (struct stat st {}; lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (S_ISLNK(st.st_mode)) {
+                fail(ELOOP, lock);
+            }
+            fail_not_regular(lock);
+        }
+        const int fd = open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            fail(errno, lock);
+        }
+        if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            fail_not_regular(lock);
+        }
+        return fd;
+    }
+
     int m_fd;
 };
 
@@ -179,10 +226,10 @@ void require_write_access(const std::string& file, const std::string& folder)
 {
     struct stat st {};
     if (lstat(file.c_str(), &st) == 0 && faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
-        throw_errno(errno);
+        fail(errno, file);
     }
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        throw_errno(errno);
+        fail(errno, folder);
     }
 }
 
@@ -223,7 +270,7 @@ void save(const Hive& hive, const std::string& file, const std::string& folder)
     std::string temp = file + kTempMark + "XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        throw_errno(errno);
+        fail(errno, file);
     }
     // The new file takes the old one's permissions (and, for root, its owner) instead of mkstemp's.
     if (struct stat st {}; stat(file.c_str(), &st) == 0) {
@@ -258,7 +305,7 @@ void save(const Hive& hive, const std::string& file, const std::string& folder)
     }
     if (err != 0) {
         unlink(temp.c_str());
-        throw_errno(err);
+        fail(err, file);
     }
     if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         fsync(dir);
@@ -278,7 +325,7 @@ void change_hive(const std::function<bool(Hive&)>& change)
     const std::string folder = folder_of(file);
     require_write_access(file, folder);
     clear_stale_temporaries(folder, name_of(file));
-    Hive hive = regtext::parse(read_bytes(file));
+    Hive hive = read_hive(file);
     if (change(hive)) {
         save(hive, file, folder);
     }
@@ -382,7 +429,6 @@ RegKey RegKey::open(const std::string& subkey)
 {
     auto impl = std::make_unique<Impl>();
     impl->key = full_key(subkey);
-    // No lock for readers: a writer replaces the whole file in one rename.
     Hive hive = load();
     if (impl->key != kRoot && regtext::find_section(hive, impl->key) == nullptr) {
         throw_errno(ENOENT);

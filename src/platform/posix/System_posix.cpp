@@ -79,7 +79,7 @@ std::string executable_path()
 
 std::string error_text(int code)
 {
-    return std::strerror(code);
+    return "[Errno " + std::to_string(code) + "] " + std::strerror(code);
 }
 
 void set_up_console()

@@ -5,7 +5,6 @@
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -225,28 +224,75 @@ std::string to_wtf8(const wchar_t* text, std::size_t size)
     return out;
 }
 
-} // namespace
-
-std::vector<std::string> program_arguments(int argc, char** argv)
+/// Splits a command line into words as the Microsoft C runtime splits it into argv (its rules since
+/// Visual C++ 2008). The program name runs to the first blank outside double quotes, and its quotes
+/// only toggle quoting. In the arguments, 2n backslashes before a quote give n backslashes and the
+/// quote starts or ends quoting; 2n+1 give n backslashes and a literal quote; a doubled quote inside
+/// quotes gives a literal quote and quoting goes on; other backslashes stand for themselves.
+/// CommandLineToArgvW reads a doubled quote otherwise, so its words need not line up with argv's.
+std::vector<std::wstring> split_like_the_runtime(const wchar_t* p)
 {
-    std::vector<std::string> words;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide != nullptr && count == argc) {
-        for (int i = 0; i < count; ++i) {
-            words.push_back(to_wtf8(wide[i], wcslen(wide[i])));
+    const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+    std::vector<std::wstring> words;
+    std::wstring program;
+    bool in_quotes = false;
+    for (; *p != L'\0' && (in_quotes || !blank(*p)); ++p) {
+        if (*p == L'"') {
+            in_quotes = !in_quotes;
+        } else {
+            program += *p;
         }
     }
-    LocalFree(wide);
-    if (words.empty() && argc > 0) {
-        // The runtime split the line differently; its own words, from the ANSI code page, are the
-        // best left.
-        for (int i = 0; i < argc; ++i) {
-            const int n = MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
-            std::wstring w(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
-            MultiByteToWideChar(CP_ACP, 0, argv[i], -1, w.data(), n);
-            words.push_back(to_wtf8(w.c_str(), wcslen(w.c_str())));
+    words.push_back(program);
+    in_quotes = false;
+    for (;;) {
+        while (blank(*p)) {
+            ++p;
         }
+        if (*p == L'\0') {
+            return words;
+        }
+        std::wstring word;
+        for (;;) {
+            bool copy = true;
+            std::size_t backslashes = 0;
+            while (*p == L'\\') {
+                ++p;
+                ++backslashes;
+            }
+            if (*p == L'"') {
+                if (backslashes % 2 == 0) {
+                    if (in_quotes && p[1] == L'"') {
+                        ++p; // the second quote of the pair is the literal one
+                    } else {
+                        copy = false;
+                        in_quotes = !in_quotes;
+                    }
+                }
+                backslashes /= 2;
+            }
+            word.append(backslashes, L'\\');
+            if (*p == L'\0' || (!in_quotes && blank(*p))) {
+                break;
+            }
+            if (copy) {
+                word += *p;
+            }
+            ++p;
+        }
+        words.push_back(word);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> program_arguments(int, char**)
+{
+    // argv holds the words in the ANSI code page, which cannot hold every name; the wide command line,
+    // split by the same rules, holds them whole.
+    std::vector<std::string> words;
+    for (const std::wstring& word : split_like_the_runtime(GetCommandLineW())) {
+        words.push_back(to_wtf8(word.data(), word.size()));
     }
     return words;
 }
@@ -268,17 +314,19 @@ std::string executable_path()
 
 std::string error_text(int code)
 {
+    const auto id = static_cast<DWORD>(code);
+    const std::string prefix = "[WinError " + std::to_string(id) + "] ";
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
                                        | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+                                   nullptr, id, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
         message.pop_back();
     }
     if (message.empty()) {
-        return "Unknown error " + std::to_string(code);
+        return prefix + "Unknown error " + std::to_string(id);
     }
     // No throwing conversion here: this text is what the throwing paths themselves report.
     const int len = WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), nullptr, 0,
@@ -288,7 +336,7 @@ std::string error_text(int code)
         WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), out.data(), len, nullptr,
                             nullptr);
     }
-    return out;
+    return prefix + out;
 }
 
 bool has_display()

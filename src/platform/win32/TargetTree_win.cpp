@@ -79,6 +79,7 @@ namespace {
 
 } // namespace
 
+/// Windows keeps no handle open (see TargetTree.h): what it keeps is which folders it has checked.
 struct TargetTree::Handles {
     bool root_checked = false;
     /// The folder last checked, by its names below the root.

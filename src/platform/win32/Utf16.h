@@ -14,8 +14,7 @@ std::wstring to_wide_shown(const std::string& utf8);
 /// UTF-16 to UTF-8 (WideCharToMultiByte); throws platform::Error on malformed input.
 std::string to_utf8(const std::wstring& utf16);
 
-/// The system's text for an error code, "The system cannot find the file specified.", and nothing
-/// more: a caught error is printed as its description on every host.
+/// error_text for a GetLastError code: "[WinError 2] The system cannot find the file specified."
 std::string error_message(unsigned long code);
 
 } // namespace platform::win32

@@ -3,7 +3,8 @@
 //                              offers them, /proc/self/stat and the open descriptors
 //   exit CODE                  ends with that exit code
 //   args FILE ARG...           writes each ARG on a line of its own to FILE, as the platform
-//                              layer reads the arguments
+//                              layer reads the arguments; exit code 3 when it reads another
+//                              number of them than the C runtime's argc
 //   sleep SECONDS              sleeps
 //   tree SECONDS PROGRAM       starts PROGRAM "sleep SECONDS" without waiting, then sleeps
 //   shell LINE                 runs LINE through the command shell and ends with its exit code
@@ -57,6 +58,9 @@ int main(int argc, char** argv)
     }
     if (mode == "args" && argc >= 3) {
         const std::vector<std::string> words = platform::program_arguments(argc, argv);
+        if (words.size() != static_cast<std::size_t>(argc)) {
+            return 3; // the words do not line up with the runtime's argv
+        }
         std::ofstream out(argv[2], std::ios::binary);
         for (std::size_t i = 3; i < words.size(); ++i) {
             out << words[i] << "\n";

@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/HostPath.h"
 #include "platform/Process.h"
+#include "platform/System.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// --- Error texts.
+
+TEST(ErrorText, IsTheErrnoValueThenTheSystemsMessage)
+{
+    EXPECT_EQ(platform::error_text(ENOENT), "[Errno 2] No such file or directory");
+    EXPECT_EQ(platform::error_text(EACCES), "[Errno 13] Permission denied");
+}
 
 // --- Started programs.
 
@@ -189,6 +198,95 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageNameCase{"ChineseName", u8"渲染客户端.exe", u8"渲染客户端.EXE", true},
                     ImageNameCase{"LongerNameIsAnother", "VtFakeCase.exe.bak", "VtFakeCase.exe", false},
                     ImageNameCase{"OtherLetterIsAnother", u8"VtFakeCasé.exe", "VtFakeCase.exe", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ExecutedFileCase {
+    const char* name;
+    std::string exec;  ///< what the started process hands to exec, in the scratch folder
+    std::string asked; ///< the image name given to taskkill
+    bool ended;
+};
+
+void PrintTo(const ExecutedFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/// Runs in a process-id namespace of its own, as its first process, so that taskkill sees only what
+/// it started, and everything in it ends with it. Starts a process that first starts a child and
+/// then execs `$3`, waits until the exec is done, runs taskkill for `$4` and writes what became of the
+/// process and its child to the file "result".
+const char* const kExecutedFileScript = R"sh(cd "$1" || exit 1
+(sleep 60 & echo $! > child; eval "exec $3") &
+main=$!
+state() { [ -e "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1; }
+shell=$(readlink /proc/$$/exe)
+for i in $(seq 400); do
+  if [ -s child ] && [ "$(readlink /proc/$main/exe)" != "$shell" ] && [ "$(cat /proc/$main/comm)" != bash ]; then
+    break
+  fi
+  sleep 0.05
+done
+"$2" shell "C:\\Windows\\System32\\taskkill.exe /T /F /IM  $4" >/dev/null 2>&1
+code=$?
+for i in $(seq 100); do
+  [ $code != 0 ] && break
+  case "$(state $main)$(state $(cat child))" in ""|Z|ZZ) break ;; esac
+  sleep 0.05
+done
+for pid in $main $(cat child); do
+  case "$(state $pid)" in ""|Z) printf 'ended ' ;; *) printf 'running ' ;; esac
+done > result
+echo "code=$code" >> result
+)sh";
+
+class TaskkillExecutedFile : public testing::TestWithParam<ExecutedFileCase> {};
+
+TEST_P(TaskkillExecutedFile, MatchesTheFileThatWasExecuted)
+{
+    std::string unshare;
+    for (const char* options : {"--pid --fork --mount-proc", "--map-root-user --pid --fork --mount-proc"}) {
+        if (platform::run_shell(std::string("unshare ") + options + " true 2>/dev/null") == 0) {
+            unshare = std::string("unshare ") + options;
+            break;
+        }
+    }
+    if (unshare.empty()) {
+        GTEST_SKIP() << "no private process-id namespace can be made here, and taskkill must see only "
+                        "what the test started";
+    }
+    TempDir dir;
+    const std::string script = "#!/bin/sh\nsleep 60\n";
+    for (const char* name : {"VtClient.exe", "VtClientServer.exe.bak"}) {
+        fs::permissions(dir.write(name, script), fs::perms(0755));
+    }
+    fs::permissions(dir.write("VtClientServer.exe", "#!/bin/sh -e\nsleep 60\n"), fs::perms(0755));
+    fs::create_directory(dir / "bin");
+    fs::copy_file("/bin/sleep", dir / "bin/VtClient.exe");
+    dir.write("case.sh", kExecutedFileScript);
+
+    const std::string out = dir / "out.txt";
+    const int status = platform::run_shell(unshare + " bash '" + (dir / "case.sh") + "' '" + dir.path() + "' '"
+                                           + platform::host_path(helper_path()) + "' '" + GetParam().exec + "' '"
+                                           + GetParam().asked + "' > '" + out + "' 2>&1");
+
+    ASSERT_EQ(status, 0) << read_file(out);
+    EXPECT_EQ(read_file(dir / "result"), GetParam().ended ? "ended ended code=0\n" : "running running code=128\n")
+        << read_file(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TaskkillStandIn, TaskkillExecutedFile,
+    testing::Values(ExecutedFileCase{"ProgramFile", "./bin/VtClient.exe 60", "VtClient.exe", true},
+                    // The demo launcher is such a script.
+                    ExecutedFileCase{"ScriptFile", "./VtClient.exe", "VtClient.exe", true},
+                    // The kernel keeps 15 bytes of the name in comm; the interpreter gets an argument.
+                    ExecutedFileCase{"ScriptWithALongNameAndAnInterpreterArgument", "./VtClientServer.exe",
+                                     "VtClientServer.exe", true},
+                    ExecutedFileCase{"ScriptWhoseLongNameOnlyBeginsAlike", "./VtClientServer.exe.bak",
+                                     "VtClientServer.exe", false},
+                    ExecutedFileCase{"ArgvZeroIsNoImage", "-a VtClient.exe sleep 60", "VtClient.exe", false},
+                    ExecutedFileCase{"ScriptStartedByItsInterpreter", "sh ./VtClient.exe", "VtClient.exe", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Processes, IdZeroSignalsNoProcessGroup)

@@ -48,6 +48,17 @@ std::vector<std::string> temporaries(const TempDir& dir)
     return found;
 }
 
+/// ASCII text as UTF-16LE bytes.
+std::string utf16le(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
 // --- The file's text.
 
 TEST(RegistryFile, FollowsXdgConfigHome)
@@ -222,12 +233,12 @@ Tool start_tool(const std::vector<std::string>& args, bool other_user = false)
     return {pid, pipe_fds[0]};
 }
 
-/// Waits for the tool (ending it after a minute, so that a deadlock fails instead of hanging) and
+/// Waits for the tool (ending it after `limit`, so that a deadlock fails instead of hanging) and
 /// gives its exit code (-1 when it did not exit) and what it printed.
-std::pair<int, std::string> finish(const Tool& tool)
+std::pair<int, std::string> finish(const Tool& tool, std::chrono::seconds limit = std::chrono::minutes(1))
 {
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (waitpid(tool.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > end) {
             kill(tool.pid, SIGKILL);
@@ -308,15 +319,32 @@ TEST(RegistryFile, WriterGivesUpOnALockThatIsNeverLetGo)
         k.set_dword("n", 1);
         ADD_FAILURE() << "no error";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.what(), platform::error_text(EWOULDBLOCK));
+        EXPECT_EQ(e.what(), platform::error_text(EWOULDBLOCK) + ": " + platform::registry_file() + ".lock");
     }
     EXPECT_EQ(read_file(platform::registry_file()), before);
+}
+
+TEST(RegistryFile, FifoInPlaceOfTheLockIsAnErrorWithinSeconds)
+{
+    // Opening a FIFO waits for a writer that never comes; the installer would hang after the copy.
+    ScratchHive hive;
+    fs::create_directories(hive.folder() / "VantoraInstaller");
+    const std::string lock = platform::registry_file() + ".lock";
+    ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+
+    const auto [code, out] = finish(start_tool({"set", "Software\\Vantora", "NoModify=dword:1"}),
+                                    std::chrono::seconds(20));
+
+    EXPECT_EQ(code, 1) << "-1: still waiting after 20 s";
+    EXPECT_EQ(out, "Not a regular file: " + lock + "\n");
+    EXPECT_FALSE(fs::exists(platform::registry_file()));
 }
 
 struct AccessCase {
     const char* name;
     /// Builds the hive's folder (and maybe the hive) for the user `uid`.
     std::function<void(const TempDir&, uid_t)> build;
+    const char* named; ///< the file that the error names, in the scratch folder
 };
 
 void PrintTo(const AccessCase& c, std::ostream* os)
@@ -346,7 +374,7 @@ TEST_P(HiveWithoutWriteAccess, IsAccessDeniedAndStaysAsItWas)
 
     // The installer prints a caught error just so: its description and a line end.
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(out, platform::error_text(EACCES) + "\n");
+    EXPECT_EQ(out, platform::error_text(EACCES) + ": " + (hive.folder() / GetParam().named) + "\n");
     EXPECT_EQ(read_file(platform::registry_file()), before);
     EXPECT_THAT(temporaries(hive.folder()), testing::IsEmpty());
 }
@@ -357,17 +385,21 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const TempDir& d, uid_t uid) {
                                    own(d.write(kHiveName, kExistingHive), uid, fs::perms(0444));
                                    own(d / "VantoraInstaller", uid, fs::perms(0700));
-                               }},
+                               },
+                               kHiveName},
+                    // The lock beside the hive is the first file that cannot be made.
                     AccessCase{"ReadOnlyFolderNoHive",
                                [](const TempDir& d, uid_t uid) {
                                    fs::create_directory(d / "VantoraInstaller");
                                    own(d / "VantoraInstaller", uid, fs::perms(0555));
-                               }},
+                               },
+                               "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"},
                     AccessCase{"ReadOnlyFolderWritableHive",
                                [](const TempDir& d, uid_t uid) {
                                    own(d.write(kHiveName, kExistingHive), uid, fs::perms(0644));
                                    own(d / "VantoraInstaller", uid, fs::perms(0555));
-                               }}),
+                               },
+                               "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegistryFile, RewriteKeepsTheHivesPermissions)
@@ -422,6 +454,60 @@ INSTANTIATE_TEST_SUITE_P(RegistryFile, LinkedHive,
                                          LinkCase{"ToALink", "chain.reg", "real/hive.reg", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct HiveFileCase {
+    const char* name;
+    std::string bytes; ///< what the file that the hive's path leads to holds
+    bool is_hive;
+};
+
+void PrintTo(const HiveFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileBehindTheHivesPath : public testing::TestWithParam<HiveFileCase> {};
+
+TEST_P(FileBehindTheHivesPath, IsRewrittenOnlyWhenItIsAHive)
+{
+    // The hive's path leads, through a link, to a file that may be somebody else's.
+    ScratchHive hive;
+    const std::string file = hive.folder().write("real/file", GetParam().bytes);
+    fs::create_directories(hive.folder() / "VantoraInstaller");
+    fs::create_symlink(file, hive.folder() / kHiveName);
+
+    if (GetParam().is_hive) {
+        RegKey::create("Software\\Vantora").set_dword("NoModify", 1);
+        EXPECT_EQ(RegKey::open("Software\\Vantora").query("NoModify").dword, 1u);
+        EXPECT_THAT(read_utf16_file(file), testing::StartsWith("Windows Registry Editor Version 5.00\r\n"));
+        return;
+    }
+    const std::string refused = "Not a registry file, left as it is: " + file;
+    for (const std::function<void()>& use : std::vector<std::function<void()>>{
+             [] { RegKey::create("Software\\Vantora"); }, [] { RegKey::open("Software"); }}) {
+        try {
+            use();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.what(), refused);
+        }
+    }
+    EXPECT_EQ(read_file(file), GetParam().bytes);
+    EXPECT_THAT(temporaries(hive.folder()), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryFile, FileBehindTheHivesPath,
+    testing::Values(HiveFileCase{"Empty", "", true},
+                    HiveFileCase{"Utf16Export", std::string("\xFF\xFE", 2) + utf16le("Windows Registry Editor Version 5.00\r\n"), true},
+                    HiveFileCase{"Utf8ExportAsEarlierVersionsWroteIt", "Windows Registry Editor Version 5.00\n\n", true},
+                    HiveFileCase{"Regedit4Export", "\xEF\xBB\xBFREGEDIT4\r\n", true},
+                    HiveFileCase{"ServicesList", "tcpmux\t\t1/tcp\nftp\t\t21/tcp\n", false},
+                    HiveFileCase{"HeaderNotOnTheFirstLine", "\nWindows Registry Editor Version 5.00\n", false},
+                    HiveFileCase{"HeaderWithMore", "Windows Registry Editor Version 5.00 and more\n", false},
+                    HiveFileCase{"Binary", std::string("\x7F" "ELF\x02\x01\x01\0\0", 9), false},
+                    HiveFileCase{"OnlyALineEnd", "\r\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RegistryFile, NextWriteClearsOnlyOurStaleTemporaries)
 {
     ScratchHive hive;
@@ -463,6 +549,7 @@ TEST(RegistryFile, LineBreaksInAStringSpoilNothing)
 struct UnwritableCase {
     const char* name;
     std::function<void(const TempDir&)> spoil;
+    const char* named; ///< the path that the error names, in the scratch folder
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* os)
@@ -472,11 +559,16 @@ void PrintTo(const UnwritableCase& c, std::ostream* os)
 
 class UnwritableHive : public testing::TestWithParam<UnwritableCase> {};
 
-TEST_P(UnwritableHive, IsAnErrorAndLeavesNoTemporaryFile)
+TEST_P(UnwritableHive, IsAnErrorNamingThePathAndLeavesNoTemporaryFile)
 {
     ScratchHive hive;
     GetParam().spoil(hive.folder());
-    EXPECT_THROW(RegKey::create(hive.key("k")), platform::Error);
+    try {
+        RegKey::create(hive.key("k"));
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_THAT(e.what(), testing::EndsWith(": " + (hive.folder() / GetParam().named)));
+    }
     EXPECT_THAT(temporaries(hive.folder()), testing::IsEmpty());
 }
 
@@ -484,19 +576,36 @@ INSTANTIATE_TEST_SUITE_P(
     RegistryFile, UnwritableHive,
     testing::Values(
         // Plain permissions do not stop root, so the cases block the path itself.
-        UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); }},
+        UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); },
+                       "VantoraInstaller"},
         UnwritableCase{"HiveIsAFolder",
-                       [](const TempDir& d) { fs::create_directories(d / (std::string(kHiveName) + "/x")); }},
+                       [](const TempDir& d) { fs::create_directories(d / (std::string(kHiveName) + "/x")); },
+                       kHiveName},
         UnwritableCase{"LinkLoop",
                        [](const TempDir& d) {
                            fs::create_directories(d / "VantoraInstaller");
                            fs::create_symlink("HKEY_CURRENT_USER.reg", d / kHiveName);
-                       }},
+                       },
+                       kHiveName},
         // Reading it must not wait for a writer that never comes.
-        UnwritableCase{"HiveIsAFifo", [](const TempDir& d) {
+        UnwritableCase{"HiveIsAFifo",
+                       [](const TempDir& d) {
                            fs::create_directories(d / "VantoraInstaller");
                            ASSERT_EQ(mkfifo((d / kHiveName).c_str(), 0600), 0);
-                       }}),
+                       },
+                       kHiveName},
+        UnwritableCase{"LockIsAFolder",
+                       [](const TempDir& d) {
+                           fs::create_directories(d / (std::string(kHiveName) + ".lock"));
+                       },
+                       "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"},
+        UnwritableCase{"LockIsALink",
+                       [](const TempDir& d) {
+                           fs::create_directories(d / "VantoraInstaller");
+                           d.write("elsewhere", "");
+                           fs::create_symlink(d / "elsewhere", d / (std::string(kHiveName) + ".lock"));
+                       },
+                       "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -53,6 +53,16 @@ TEST(WindowsSystem, FullPathResolvesDotsAgainstTheDrive)
     EXPECT_EQ(platform::full_path(R"(c:\users\u1\..\u2\.\APPDATA\Roaming)"), R"(c:\users\u2\APPDATA\Roaming)");
 }
 
+TEST(WindowsText, ErrorTextIsTheWinErrorCodeThenTheSystemsMessage)
+{
+    const std::string text = platform::error_text(2); // ERROR_FILE_NOT_FOUND
+    EXPECT_THAT(text, testing::StartsWith("[WinError 2] "));
+    EXPECT_GT(text.size(), std::string("[WinError 2] ").size());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_EQ(platform::win32::error_message(5), platform::error_text(5));
+    EXPECT_THAT(platform::error_text(5), testing::StartsWith("[WinError 5] "));
+}
+
 // Console text must never throw: a broken byte in a printed path is shown, the rest stays readable.
 TEST(WindowsText, ShownTextReplacesBrokenBytesAndKeepsTheRest)
 {
