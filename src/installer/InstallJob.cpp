@@ -66,6 +66,12 @@ std::string cause_of(const std::exception& e)
     return error != nullptr ? error->cause() : std::string(e.what());
 }
 
+/// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
+std::string payload_problem(const std::string& payload, const std::exception& e)
+{
+    return "the payload folder " + InstallJob::quoted(payload) + " cannot be examined: " + cause_of(e);
+}
+
 } // namespace
 
 InstallJob::InstallJob()
@@ -118,7 +124,13 @@ void InstallJob::run()
             stop(why);
             return;
         }
-        const platform::EntryKind kind = platform::examine(old_file).kind;
+        platform::EntryKind kind = platform::EntryKind::None;
+        try {
+            kind = platform::examine(old_file).kind;
+        } catch (const std::exception& e) {
+            stop(payload_problem(old_file, e));
+            return;
+        }
         if (kind == platform::EntryKind::None) {
             stop("the payload folder does not exist: " + quoted(old_file));
             return;
@@ -511,11 +523,10 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     } catch (const std::exception& e) {
         return head + "what it is cannot be told: " + cause_of(e);
     }
-    // A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
     try {
         real_payload = ascii_lower(platform::resolved_path(payload));
     } catch (const std::exception& e) {
-        return "the payload folder " + quoted(payload) + " cannot be examined: " + cause_of(e);
+        return payload_problem(payload, e);
     }
     if (is_root(winpath::normalize(payload)) || is_root(real_payload)) {
         return "refusing to install: the payload folder " + quoted(payload) + " is the root of a drive";
