@@ -157,8 +157,9 @@ namespace {
     {
         using Query = BOOLEAN(WINAPI*)();
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        const auto query
-            = ntdll == nullptr ? nullptr : reinterpret_cast<Query>(GetProcAddress(ntdll, "RtlAreLongPathsEnabled"));
+        const FARPROC found = ntdll == nullptr ? nullptr : GetProcAddress(ntdll, "RtlAreLongPathsEnabled");
+        // Through the generic function type, which any function pointer may be cast to and back from.
+        const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
         return query != nullptr && query() != FALSE;
     }
 
@@ -173,7 +174,7 @@ std::string read_small_file(const std::string& path, std::size_t limit)
         fail(GetLastError() == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : GetLastError(), path);
     }
     if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-        fail(attrs & FILE_ATTRIBUTE_DIRECTORY ? ERROR_DIRECTORY_NOT_SUPPORTED : ERROR_BAD_FILE_TYPE, path);
+        throw Error("Not a regular file", path);
     }
     const Handle in{ CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr) };
@@ -182,7 +183,7 @@ std::string read_small_file(const std::string& path, std::size_t limit)
     }
     // Something else may have been put in its place since.
     if (GetFileType(in.h) != FILE_TYPE_DISK) {
-        fail(ERROR_BAD_FILE_TYPE, path);
+        throw Error("Not a regular file", path);
     }
     std::string bytes;
     char buf[1 << 14];
