@@ -255,13 +255,20 @@ std::string InstallJob::look_at_target()
     } catch (const std::exception& e) {
         return head + "what it holds cannot be told: " + cause_of(e);
     }
-    if (!m_target_folders.empty()) {
-        // The payload's own path may lead through a link that the removal takes.
-        for (const platform::FolderId& id : platform::folders_on_the_way(old_file)) {
-            if (m_target_folders.count(id) != 0) {
-                return "the payload folder " + quoted(old_file) + " is reached through the target folder "
-                    + quoted(new_file) + ", which is removed before the copy";
-            }
+    if (m_target_folders.empty()) {
+        return {};
+    }
+    // The payload's own path may lead through a link that the removal takes.
+    std::vector<platform::FolderId> way;
+    try {
+        way = platform::folders_on_the_way(old_file);
+    } catch (const std::exception& e) {
+        return payload_problem(old_file, e);
+    }
+    for (const platform::FolderId& id : way) {
+        if (m_target_folders.count(id) != 0) {
+            return "the payload folder " + quoted(old_file) + " is reached through the target folder "
+                + quoted(new_file) + ", which is removed before the copy";
         }
     }
     return {};

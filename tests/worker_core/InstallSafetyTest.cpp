@@ -5,7 +5,6 @@
 #include "Tree.h"
 #include "platform/Entry.h"
 #include "platform/FileSystem.h"
-#include "platform/Process.h"
 #include "platform/WinPath.h"
 
 #include <gmock/gmock.h>
@@ -141,25 +140,6 @@ TEST(AliasedTarget, LinksThatLeadElsewhereAreAccepted)
     EXPECT_EQ(tree::get(s.at(R"(games\VtClient\a.txt)")), "payload");
 }
 
-/// A job whose shell removes for real ("rd" alone: ending processes by name could reach programs of the machine
-/// that the test did not start) and records every command line.
-Outcome run_job_removing(const std::string& payload, const std::string& target)
-{
-    Outcome o;
-    InstallJob job;
-    job.old_file = payload;
-    job.new_file = target;
-    job.print = [](const std::string&) {};
-    job.shell = [&o](const std::string& line) {
-        o.commands.push_back(line);
-        return line.rfind("rd ", 0) == 0 ? platform::run_shell(line) : 0;
-    };
-    job.succeeded = [&o] { ++o.successes; };
-    job.failed = [&o](const std::string& why) { o.failures.push_back(why); };
-    job.run();
-    return o;
-}
-
 // Windows takes "..\" off the text before it looks at the disk: "a\lnk\.." is "a", wherever "lnk" leads. So
 // must every step here: the removal acting on the link's target's parent while the copy writes to "a" would
 // remove someone else's folder and copy over an old client that was never removed.
@@ -175,7 +155,7 @@ TEST(DotDotAfterALink, EveryStepActsOnTheFolderThatWindowsNames)
         GTEST_SKIP() << "symbolic links cannot be made here";
     }
 
-    const Outcome o = run_job_removing(payload, s.at(R"(a\lnk\..\VtClient)"));
+    const Outcome o = run_job(payload, s.at(R"(a\lnk\..\VtClient)"), true);
 
     EXPECT_EQ(o.successes, 1) << (o.failures.empty() ? "" : o.failures.front());
     EXPECT_EQ(tree::get(s.at(R"(other\VtClient\p.txt)")), "precious");
@@ -252,6 +232,24 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "chain" }),
     [](const testing::TestParamInfo<DependsRow>& info) { return std::string(info.param.name); });
+
+TEST(PayloadDependsOnTheOldClient, ThroughALinkOfItOnTheWayToThePayloadIsRefused)
+{
+    Scratch s;
+    const std::string client = s.at(R"(out\VtClient)");
+    tree::put(join(client, "VtLauncher.exe"), "old client");
+    tree::put(s.at(R"(elsewhere\payload\VtLauncher.exe)"), "new");
+    // The pointer names "pointer\payload"; the way there goes through a link that the removal takes.
+    if (!link(join(client, "lnk"), s.at("elsewhere")) || !link(s.at("pointer"), join(client, "lnk"))) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+
+    const Outcome o = run_job(s.at(R"(pointer\payload)"), client);
+
+    EXPECT_THAT(o.failures, ElementsAre(HasSubstr("is reached through the target folder")));
+    EXPECT_TRUE(o.commands.empty());
+    EXPECT_EQ(tree::get(join(client, "VtLauncher.exe")), "old client");
+}
 
 TEST(FanningLinks, EndTheListingWithinItsBoundsBeforeTheRemoval)
 {

@@ -22,15 +22,9 @@
 namespace platform {
 using posix::Fd;
 using posix::fail;
+using posix::folder_flags;
 
 namespace {
-
-    // O_PATH opens a folder we may search but not read; fstat and the *at calls accept it all the same.
-#ifdef O_PATH
-    constexpr int look_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-    constexpr int look_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
     /// As many links as Linux follows in one path before it answers ELOOP.
     constexpr int max_links = 40;
@@ -69,8 +63,7 @@ namespace {
         return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
 
-    /// The names of the subfolders of an open folder (links and files need no further look). A folder its user
-    /// may not read yields none: the removal cannot empty it either, so nothing below it goes.
+    /// The names of the subfolders of an open folder (links and files need no further look).
     std::vector<std::string> subfolders(int fd, const std::string& shown)
     {
         std::vector<std::string> names;
@@ -174,7 +167,7 @@ TreeSurvey survey_tree(const std::string& folder)
     TreeSurvey survey;
     const std::string host = host_path(folder);
     // As the removal does: the top's own name is not followed, the way to it is.
-    const Fd top(::open(host.c_str(), look_flags | O_NOFOLLOW));
+    const Fd top(::open(host.c_str(), folder_flags | O_NOFOLLOW));
     if (top.get() < 0) {
         const int err = errno;
         if (err == ENOENT || err == ELOOP || err == ENOTDIR) {
@@ -227,6 +220,7 @@ TreeSurvey survey_tree(const std::string& folder)
         survey.folders.emplace_back(place.device, place.inode);
         Fd fd(open_to_read(level.fd.get(), name.c_str()));
         if (fd.get() < 0) {
+            // A folder its user may not read: the removal cannot empty it either, so nothing below it goes.
             if (errno == EACCES) {
                 continue;
             }
@@ -250,7 +244,7 @@ std::vector<FolderId> folders_on_the_way(const std::string& path, Way way_from)
         start = host.substr(0, slash == 0 ? 1 : slash);
         rest.erase(rest.begin(), rest.end() - 1);
     }
-    Fd at(::open(start.c_str(), look_flags));
+    Fd at(::open(start.c_str(), folder_flags));
     if (at.get() < 0) {
         if (errno == ENOENT) {
             return {};
@@ -291,14 +285,14 @@ std::vector<FolderId> folders_on_the_way(const std::string& path, Way way_from)
             std::deque<std::string> more = parts_of(text);
             rest.insert(rest.begin(), more.begin(), more.end());
             if (!text.empty() && text.front() == '/') {
-                at = Fd(::open("/", look_flags));
+                at = Fd(::open("/", folder_flags));
             }
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
             return way; // a file: the end of the way, whatever the text says after it
         }
-        Fd next(::openat(at.get(), name.c_str(), look_flags | O_NOFOLLOW));
+        Fd next(::openat(at.get(), name.c_str(), folder_flags | O_NOFOLLOW));
         if (next.get() < 0) {
             fail(errno, host);
         }

@@ -190,7 +190,7 @@ std::string read_small_file(const std::string& path, std::size_t limit)
         fail(errno, host);
     }
     if (!S_ISREG(before.st_mode)) {
-        throw Error(S_ISDIR(before.st_mode) ? error_text(EISDIR) : "Not a regular file", host);
+        throw Error("Not a regular file", host);
     }
     // O_NONBLOCK for the case that something else was put in its place since.
     const Fd in(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

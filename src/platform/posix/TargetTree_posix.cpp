@@ -17,15 +17,9 @@
 namespace platform {
 using posix::Fd;
 using posix::fail;
+using posix::folder_flags;
 
 namespace {
-
-    // O_PATH opens a folder we may write to but not read; the *at calls accept it all the same.
-#ifdef O_PATH
-    constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-    constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
     /// Something that keeps swapping an entry under us ends the attempt after this many rounds.
     constexpr int swap_rounds = 4;
