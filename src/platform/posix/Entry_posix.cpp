@@ -165,7 +165,11 @@ std::string resolved_path(const std::string& path)
 TreeSurvey survey_tree(const std::string& folder)
 {
     TreeSurvey survey;
-    const std::string host = host_path(folder);
+    std::string host = host_path(folder);
+    // As for the removal, "X\" is the folder X, and a link there is not followed.
+    while (host.size() > 1 && host.back() == '/') {
+        host.pop_back();
+    }
     // As the removal does: the top's own name is not followed, the way to it is.
     const Fd top(::open(host.c_str(), folder_flags | O_NOFOLLOW));
     if (top.get() < 0) {

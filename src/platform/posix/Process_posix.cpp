@@ -615,7 +615,11 @@ private:
 /// so what lies behind it stays whole. A tree that is itself a mount point is not entered either.
 int remove_tree(const std::string& folder)
 {
-    const std::string path = host_path(folder);
+    std::string path = host_path(folder);
+    // "X\" names the folder X; a trailing "/" would have the kernel follow a link at X and empty its target.
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
         std::cerr << "The system cannot find the file specified." << std::endl;

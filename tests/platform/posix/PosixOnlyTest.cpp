@@ -262,14 +262,17 @@ TEST(RdStandIn, RemovesLinksNotWhatTheyLeadTo)
 
 TEST(RdStandIn, TreeThatIsALinkLosesOnlyTheLink)
 {
-    TempDir dir;
-    dir.write("outside/keep.txt", "keep");
-    fs::create_directory_symlink(dir / "outside", dir / "target");
+    // Also where the path ends with a separator, after which the kernel would follow the link.
+    for (const std::string end : {"", "\\", "/"}) {
+        TempDir dir;
+        dir.write("outside/keep.txt", "keep");
+        fs::create_directory_symlink(dir / "outside", dir / "target");
 
-    platform::run_shell("rd /q /s \"" + (dir / "target") + "\"");
+        platform::run_shell("rd /q /s \"" + (dir / "target") + end + "\"");
 
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target")));
-    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target"))) << end;
+        EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep") << end;
+    }
 }
 
 TEST(RdStandIn, TreeDeeperThanTheDescriptorsItMayHoldIsRemoved)
