@@ -13,6 +13,7 @@
 #include <exception>
 #include <iostream>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace
@@ -57,6 +58,19 @@ bool is_root(const std::string& normalised)
 {
     const std::string rest = winpath::split_drive(normalised).second;
     return rest.empty() || rest == "\\";
+}
+
+/// The system's own description of a failure, without the path that the message names already.
+std::string cause_of(const std::exception& e)
+{
+    const auto* error = dynamic_cast<const platform::Error*>(&e);
+    return error != nullptr ? error->cause() : std::string(e.what());
+}
+
+/// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
+std::string payload_problem(const std::string& payload, const std::exception& e)
+{
+    return "the payload folder " + InstallJob::quoted(payload) + " cannot be examined: " + cause_of(e);
 }
 
 } // namespace
@@ -111,7 +125,13 @@ void InstallJob::run()
             stop(why);
             return;
         }
-        const platform::EntryKind kind = platform::examine(old_file).kind;
+        platform::EntryKind kind = platform::EntryKind::None;
+        try {
+            kind = platform::examine(old_file).kind;
+        } catch (const std::exception& e) {
+            stop(payload_problem(old_file, e));
+            return;
+        }
         if (kind == platform::EntryKind::None) {
             stop("the payload folder does not exist: " + quoted(old_file));
             return;
@@ -120,10 +140,18 @@ void InstallJob::run()
             stop("the payload is neither a file nor a folder: " + quoted(old_file));
             return;
         }
+        if (const std::string why = look_at_target(); !why.empty()) {
+            stop(why);
+            return;
+        }
         get_full_files({ old_file });
         // Removing the old client for nothing would leave the user with no client at all.
         if (current_local_files.empty()) {
             stop("the payload folder holds no files: " + quoted(old_file));
+            return;
+        }
+        if (const std::string why = path_length_refusal(new_file, old_file, current_local_files); !why.empty()) {
+            stop(why);
             return;
         }
         clear_installed(new_file);
@@ -147,19 +175,32 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
         std::size_t next = 0;
     };
     std::vector<Level> open;
+    std::size_t folders = 0;
+    std::size_t entries = 0;
+    std::size_t text = 0;
+    const auto too_large = [](const std::string& where) {
+        return std::runtime_error("the payload is far larger than any client (more than "
+                                  + std::to_string(max_listed_folders) + " folders, "
+                                  + std::to_string(max_listed_entries) + " entries or "
+                                  + std::to_string(max_listed_text >> 20)
+                                  + " MB of paths, links followed); the listing stopped at " + quoted(where));
+    };
     // A file joins the list, a folder is opened below the ones that hold it; `path` is normalised.
     const auto take = [&](std::string path) {
         const platform::Entry entry = platform::examine(path);
+        check_against_target(path, entry);
         switch (entry.kind) {
         case platform::EntryKind::None:
             return; // gone since it was listed, or a link that leads nowhere
         case platform::EntryKind::File:
+            text += path.size();
+            if (text > max_listed_text) {
+                throw too_large(path);
+            }
             current_local_files.push_back(std::move(path));
             return;
         case platform::EntryKind::Other:
-            // Opening a pipe or a device could block the copy for ever.
-            throw platform::Error("the payload holds something that is neither a file nor a folder: "
-                                  + quoted(path));
+            return; // a pipe, a socket or a device: not the client's, and opening it could wait for ever
         case platform::EntryKind::Folder:
             for (const Level& above : open) {
                 if (above.entry.volume == entry.volume && above.entry.index == entry.index) {
@@ -167,7 +208,14 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
                                           + quoted(above.folder));
                 }
             }
+            if (++folders > max_listed_folders) {
+                throw too_large(path);
+            }
             std::vector<std::string> names = list_folder(path);
+            entries += names.size();
+            if (entries > max_listed_entries) {
+                throw too_large(path);
+            }
             open.push_back({ std::move(path), entry, std::move(names) });
             return;
         }
@@ -187,6 +235,72 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
                 throw platform::Error("the payload holds a name that a Windows path cannot carry: " + quoted(child));
             }
             take(std::move(child));
+        }
+    }
+}
+
+std::string InstallJob::look_at_target()
+{
+    m_target_folders.clear();
+    m_target_way.clear();
+    const std::string head = "refusing to replace the target folder " + quoted(new_file) + ": ";
+    try {
+        const platform::TreeSurvey survey = platform::survey_tree(new_file);
+        // The removal leaves a mount point and what lies behind it, and the copy would then write there.
+        if (!survey.mount_point.empty()) {
+            return head + "another file system is mounted at " + quoted(survey.mount_point);
+        }
+        m_target_folders.insert(survey.folders.begin(), survey.folders.end());
+        const std::vector<platform::FolderId> way = platform::folders_on_the_way(new_file);
+        m_target_way.insert(way.begin(), way.end());
+    } catch (const std::exception& e) {
+        return head + "what it holds cannot be told: " + cause_of(e);
+    }
+    if (m_target_folders.empty()) {
+        return {};
+    }
+    // The payload's own path may lead through a link that the removal takes.
+    std::vector<platform::FolderId> way;
+    try {
+        way = platform::folders_on_the_way(old_file);
+    } catch (const std::exception& e) {
+        return payload_problem(old_file, e);
+    }
+    for (const platform::FolderId& id : way) {
+        if (m_target_folders.count(id) != 0) {
+            return "the payload folder " + quoted(old_file) + " is reached through the target folder "
+                + quoted(new_file) + ", which is removed before the copy";
+        }
+    }
+    return {};
+}
+
+void InstallJob::check_against_target(const std::string& path, const platform::Entry& entry) const
+{
+    if (m_target_folders.empty() && m_target_way.empty()) {
+        return;
+    }
+    if (entry.kind == platform::EntryKind::Folder) {
+        const platform::FolderId id{ entry.volume, entry.index };
+        // The removal would take what the copy is to read.
+        if (m_target_folders.count(id) != 0) {
+            throw std::runtime_error("the payload folder " + quoted(path) + " lies in the target folder "
+                                     + quoted(new_file) + ", which is removed before the copy");
+        }
+        // Listing it would list the old client folder as payload.
+        if (m_target_way.count(id) != 0) {
+            throw std::runtime_error("the payload folder " + quoted(path) + " holds the target folder "
+                                     + quoted(new_file));
+        }
+    }
+    // A link may lead through a link or a folder of the old client to something outside it, which the
+    // removal cuts off all the same. The folder that holds the link passed this check when it was entered.
+    if (entry.link && !m_target_folders.empty()) {
+        for (const platform::FolderId& id : platform::folders_on_the_way(path, platform::Way::LastName)) {
+            if (m_target_folders.count(id) != 0) {
+                throw std::runtime_error("the payload entry " + quoted(path) + " leads through the target folder "
+                                         + quoted(new_file) + ", which is removed before the copy");
+            }
         }
     }
 }
@@ -365,10 +479,14 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     if (target.empty()) {
         return "refusing to install: no target folder was given";
     }
-    // Inside double quotes the command shell still expands % and ends the argument at a quote;
-    // a line end would end the whole command and leave a shorter path to remove.
-    if (has_control(target) || target.find_first_of("%\"") != std::string::npos) {
-        return head + "the path holds %, a double quote or a control character";
+    // Inside double quotes the command shell still ends the argument at a quote; a line end would end the
+    // whole command and leave a shorter path to remove.
+    if (has_control(target) || target.find('"') != std::string::npos) {
+        return head + "the path holds a double quote or a control character";
+    }
+    // The shell would remove the folder that the expanded text names.
+    if (shell_would_expand(target)) {
+        return head + "the command shell would read a %NAME% in it as a variable";
     }
     const std::string normal = winpath::normalize(target);
     const std::string rest = winpath::split_drive(normal).second;
@@ -377,15 +495,19 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     if (ascii_lower(last) != "vtclient") {
         return head + "it is not a VtClient folder";
     }
-    // Text can hide what a path is: links, junctions, a link followed by "..", a drive prefix
-    // that this host maps elsewhere, a short name. Compare what the system resolves them to as well.
+    // Text can hide what a path is: links, junctions, a drive prefix that this host maps elsewhere, a short
+    // name. Compare what the system resolves them to as well.
     std::string real_target;
     std::string real_payload;
     try {
         real_target = ascii_lower(platform::resolved_path(target));
+    } catch (const std::exception& e) {
+        return head + "what it is cannot be told: " + cause_of(e);
+    }
+    try {
         real_payload = ascii_lower(platform::resolved_path(payload));
     } catch (const std::exception& e) {
-        return head + "what it is cannot be told: " + e.what();
+        return payload_problem(payload, e);
     }
     if (is_root(winpath::normalize(payload)) || is_root(real_payload)) {
         return "refusing to install: the payload folder " + quoted(payload) + " is the root of a drive";
@@ -397,4 +519,77 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
         return head + "it is the payload folder, holds it or lies inside it";
     }
     return {};
+}
+
+bool InstallJob::shell_would_expand(const std::string& text)
+{
+    // Set or not, these are the shell's own.
+    static const char* const dynamic[] = { "cd",         "date",       "time",
+                                           "random",     "errorlevel", "cmdextversion",
+                                           "cmdcmdline", "__cd__",     "__appdir__",
+                                           "highestnumanodenumber" };
+    // On a command line (not in a batch file) the shell leaves %NAME% of an unset NAME as it is, and %% too.
+    // Every text between two neighbouring % is a name it may try.
+    for (auto open = text.find('%'); open != std::string::npos;) {
+        const auto close = text.find('%', open + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        // %NAME:~1,2% and %NAME:a=b% take a part of the value or change it.
+        const std::string name = text.substr(open + 1, std::min(text.find(':', open + 1), close) - open - 1);
+        if (!name.empty()
+            && (platform::environment(name)
+                || std::find(std::begin(dynamic), std::end(dynamic), ascii_lower(name)) != std::end(dynamic))) {
+            return true;
+        }
+        open = close;
+    }
+    return false;
+}
+
+std::string InstallJob::path_length_refusal(const std::string& target, const std::string& payload,
+                                            const std::vector<std::string>& files)
+{
+    const platform::PathLimits limits = platform::path_limits();
+    std::string base;
+    try {
+        base = winpath::normalize(platform::full_path(target));
+    } catch (const std::exception&) {
+        base = winpath::normalize(target);
+    }
+    const std::size_t base_units = platform::path_units(base);
+    // The target's own names; the payload's exist on this system already.
+    for (std::size_t i = 0; i < base.size();) {
+        const auto end = std::min(base.find('\\', i), base.size());
+        if (platform::path_units(base.substr(i, end - i)) > limits.name) {
+            return "a name in the target folder " + quoted(target) + " is longer than this system takes ("
+                + std::to_string(limits.name) + " characters)";
+        }
+        i = end + 1;
+    }
+    // The one most over its limit is named: shortening it first helps most.
+    struct Worst {
+        std::string path;
+        std::size_t units = 0;
+        std::size_t limit = 0;
+    } worst;
+    const auto weigh = [&worst](std::size_t units, std::size_t limit, const auto& path_of) {
+        if (units > limit && (worst.path.empty() || units - limit > worst.units - worst.limit)) {
+            worst = { path_of(), units, limit };
+        }
+    };
+    for (const std::string& file : files) {
+        const std::string relative = target_path(payload, "", file);
+        const auto path = [&] { return target_path(payload, target, file); };
+        weigh(base_units + 1 + platform::path_units(relative), limits.file, path);
+        if (const auto cut = relative.rfind('\\'); cut != std::string::npos) {
+            weigh(base_units + 1 + platform::path_units(relative.substr(0, cut)), limits.folder,
+                  [&] { return winpath::folder_of(path()); });
+        }
+    }
+    if (worst.path.empty()) {
+        return {};
+    }
+    return "a path in the target folder would be too long for this system: " + quoted(worst.path) + " ("
+        + std::to_string(worst.units) + " characters where it takes at most " + std::to_string(worst.limit) + ")";
 }

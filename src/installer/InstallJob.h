@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/Entry.h"
 #include "platform/Process.h"
 #include "platform/TargetTree.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,10 +50,22 @@ public:
     /// with exactly one call of succeeded or failed.
     void run();
 
-    /// Appends every file under the given paths, depth first in listing order. Throws
-    /// platform::Error when a folder cannot be listed, an entry cannot be examined, is neither a
-    /// file nor a folder or has a name no Windows path can carry, or a folder leads back to one of
-    /// the folders that hold it.
+    /// A client payload is a few hundred megabytes in some thousands of files and hundreds of folders. A listing
+    /// that enters this many folders or meets this many entries (through every link, each time a link leads
+    /// there) is no client's: links that fan out (two in each of 30 folders, each to the next folder) would lead
+    /// to billions, and the listing would never end. Both are far past any client payload, yet reached within
+    /// a second or two.
+    static constexpr std::size_t max_listed_folders = 50000;
+    static constexpr std::size_t max_listed_entries = 250000;
+    /// The most path text the listing keeps for the copy; long names would otherwise let the entries above
+    /// take gigabytes.
+    static constexpr std::size_t max_listed_text = std::size_t(64) << 20;
+
+    /// Appends every file under the given paths, depth first in listing order; entries that are neither a file
+    /// nor a folder are passed over, never opened. Throws std::exception when a folder cannot be listed, an
+    /// entry cannot be examined or has a name no Windows path can carry, a folder leads back to one of the
+    /// folders that hold it, the listing grows past one of the bounds above, or, within run(),
+    /// a folder or a link of the payload leads into the old client folder or to a folder that holds it.
     void get_full_files(const std::vector<std::string>& file_list);
     /// Ends the client's processes, then removes the folder tree `path` through the shell.
     void clear_installed(const std::string& path);
@@ -72,6 +87,13 @@ public:
     /// Why removing `target` before copying `payload` would be unsafe; empty when it is not. Looks
     /// at the text and at what the system resolves both paths to.
     static std::string refusal(const std::string& target, const std::string& payload);
+    /// True when the command shell would change the text: it expands %NAME% (and %NAME:...%) where NAME is set
+    /// in the environment it inherits, or is one of its own dynamic names such as CD or RANDOM.
+    static bool shell_would_expand(const std::string& text);
+    /// Why a payload whose files are `files` cannot be copied below `target` on this system: the longest
+    /// target path is longer than the system opens. Empty when every path fits.
+    static std::string path_length_refusal(const std::string& target, const std::string& payload,
+                                           const std::vector<std::string>& files);
     /// The path in double quotes. Control characters stay: the window shows them marked, and
     /// printable() writes them out on the console.
     static std::string quoted(const std::string& path);
@@ -91,7 +113,17 @@ public:
     static std::string remove_command(const std::string& folder);
 
 private:
+    /// Why the old client folder must not be removed (another file system mounted in it), or the payload
+    /// depends on it; empty when neither. Fills what the listing checks against.
+    std::string look_at_target();
+    /// Throws when the payload path `path` (a link, or a folder `entry`) depends on the old client folder.
+    void check_against_target(const std::string& path, const platform::Entry& entry) const;
+
     bool m_completed = false;
+    /// Every folder of the old client folder, which the removal takes before the copy reads the payload.
+    std::set<platform::FolderId> m_target_folders;
+    /// The folders on the way to the old client folder; a payload folder among them holds it.
+    std::set<platform::FolderId> m_target_way;
     /// The tree of new_file while copy() runs, so that copy_file writes through the same handles.
     platform::TargetTree* m_tree = nullptr;
 };

@@ -367,15 +367,13 @@ QString VantoraInstall::resource_path() const
 {
     const std::string folder = winpath::to_backslashes(winpath::join(config().appdata_path, "VtClient"));
     const std::string file = winpath::join(folder, "tmp.txt");
-    QFile pointer(host_file(file));
-    if (!pointer.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("cannot read the payload pointer file " + file + ": "
-                                 + pointer.errorString().toStdString());
-    }
-    const QByteArray bytes = pointer.readAll();
-    if (pointer.error() != QFileDevice::NoError) {
-        throw std::runtime_error("cannot read the payload pointer file " + file + ": "
-                                 + pointer.errorString().toStdString());
+    // Far above any path: a pipe, a device or a huge file in its place must neither hang nor fill the memory.
+    constexpr std::size_t pointer_limit = 64 * 1024;
+    QByteArray bytes;
+    try {
+        bytes = QByteArray::fromStdString(platform::read_small_file(file, pointer_limit));
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot read the payload pointer file " + file + ": " + e.what());
     }
     // A NUL (or UTF-16 text, which is full of them) would cut every path made from this one
     // short. Line ends stay: they are part of the text as stored, and the worker names them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,22 @@ void copy_file(const std::string& from, const std::string& to);
 
 /// The process's current working folder, in Windows form.
 std::string current_folder();
+
+/// The bytes of a small regular file, links followed, read without waiting on anything: where the path leads to
+/// anything else (a pipe, a device, a folder) nothing is opened or read, and that, a file of more than `limit`
+/// bytes or a failure to read is an error naming the path.
+std::string read_small_file(const std::string& path, std::size_t limit);
+
+/// The longest paths the system opens as the installer hands them over, in path_units.
+struct PathLimits {
+    std::size_t file = 0; ///< a file's whole path
+    std::size_t folder = 0; ///< a folder's whole path (Windows makes folders only up to 247 characters)
+    std::size_t name = 0; ///< one name of a path
+};
+PathLimits path_limits();
+
+/// The length of a normalised path text as the system counts it against path_limits(): bytes of the host form
+/// here, UTF-16 units on Windows.
+std::size_t path_units(const std::string& path);
 
 } // namespace platform

@@ -12,15 +12,21 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -623,6 +629,318 @@ TEST_F(FailedInstall, TargetThatReachesThePayloadThroughALinkOrADriveIsRefused)
     expect_nothing_finished();
 }
 
+
+// --- one path text, one folder; every refusal before the removal; nothing hangs ----------------------------
+
+/// Every entry below `root` with what it holds: a file's bytes, a link's own text, or its kind. Links are not
+/// followed, so what a link leads to outside is compared where it lies.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink(ec)) {
+            out[rel] = "link to " + fs::read_symlink(it->path(), ec).string();
+        } else if (it->is_directory(ec)) {
+            out[rel] = "folder";
+        } else if (it->is_regular_file(ec)) {
+            out[rel] = read_whole(it->path());
+        } else {
+            out[rel] = "other";
+        }
+    }
+    return out;
+}
+
+/// How one hostile or careless case is run, and what its refusal must say.
+struct HostileRun {
+    QStringList args;
+    std::string program; ///< empty: InstallSetup itself
+    std::vector<std::string> says;
+    std::string skip; ///< why the case cannot be made here; empty when it can
+};
+
+/// A scratch user with a payload, an old client in Apps\VtClient and someone else's folders beside it. The
+/// cases of the table below build on it through its public part.
+class Hostile : public E2e
+{
+public:
+    fs::path root() const { return scratch.path(); }
+    fs::path pointer_file() const { return appdata / "VtClient" / "tmp.txt"; }
+    void point_payload_to(const fs::path& folder) { point_to(folder); }
+
+protected:
+    void SetUp() override
+    {
+        E2e::SetUp();
+        payload = make_payload(fs::path(scratch.path()) / "payload");
+        point_to(payload);
+        write_file(client / "VtLauncher.exe", "old client");
+        write_file(client / "data" / "d.bin", "old data");
+        write_file(fs::path(scratch.path()) / "other" / "keep.txt", "someone else's");
+    }
+
+public:
+    QString installer() const { return QString::fromStdString(binary_dir() + "/InstallSetup"); }
+
+    /// The quiet install into Apps, inside a private mount namespace (a user namespace of its own where the test
+    /// is not root) after `mounts`, a shell line of mount commands over "$S", the scratch folder.
+    HostileRun with_mounts(const std::string& mounts, std::vector<std::string> says) const
+    {
+        const std::string script = "cd \"$1\" && { " + mounts + "; } || exit 99\nexec \"$2\" --quiet --install_dir \"$3\"";
+        return { { "--map-root-user", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                   QString::fromStdString(script), "sh", QString::fromStdString(scratch.path()), installer(),
+                   QString::fromStdString(apps.string()) },
+                 "/usr/bin/unshare", std::move(says), {} };
+    }
+
+    /// The quiet install into Apps as the unprivileged user 65534, who then owns the scratch folder but for
+    /// `kept` folders, which stay root's and closed to others.
+    HostileRun as_user(const std::vector<fs::path>& kept, std::vector<std::string> says) const
+    {
+        if (geteuid() != 0) {
+            return { {}, {}, {}, "the case needs a second user, made with setpriv as root" };
+        }
+        for (const auto& e : fs::recursive_directory_iterator(scratch.path())) {
+            ::lchown(e.path().c_str(), 65534, 65534);
+        }
+        ::lchown(scratch.path().c_str(), 65534, 65534);
+        for (const fs::path& folder : kept) {
+            ::lchown(folder.c_str(), 0, 0);
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        }
+        return { { "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(), "--quiet",
+                   "--install_dir", QString::fromStdString(apps.string()) },
+                 "/usr/bin/setpriv", std::move(says), {} };
+    }
+
+    HostileRun plain(std::vector<std::string> says) const
+    {
+        return { { "--quiet", "--install_dir", QString::fromStdString(apps.string()) }, {}, std::move(says), {} };
+    }
+
+    fs::path payload;
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    const fs::path client = apps / "VtClient";
+};
+
+struct HostileCase {
+    const char* name;
+    std::function<HostileRun(Hostile&)> make;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedBeforeTheRemoval : public Hostile, public testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(RefusedBeforeTheRemoval, EndsWithCodeOneNamingTheCauseAndChangesNothing)
+{
+    const HostileRun how = GetParam().make(*this);
+    if (!how.skip.empty()) {
+        GTEST_SKIP() << how.skip;
+    }
+    const auto before = snapshot(scratch.path());
+
+    const auto r = how.program.empty() ? run(how.args) : run(how.args, how.program);
+
+    if (r.exit_code == 99) {
+        GTEST_SKIP() << "no private mount namespace can be made here: " << r.err;
+    }
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    for (const std::string& word : how.says) {
+        EXPECT_NE(r.err.find(word), std::string::npos) << "no \"" << word << "\" in\n" << r.err;
+    }
+    // The old client, the payload and everything beside them as they were; no shortcut, no uninstall entry.
+    EXPECT_EQ(snapshot(scratch.path()), before);
+}
+
+/// The Windows form in which the installer names a path under the scratch folder.
+std::string shown(const fs::path& path)
+{
+    std::string text = path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, RefusedBeforeTheRemoval,
+    testing::Values(
+        // The removal would leave a mount point and what lies behind it, and the copy then write there.
+        HostileCase{ "MountInTheOldClient",
+                     [](Hostile& h) {
+                         return h.with_mounts(R"(mount --bind other Apps/VtClient/data)",
+                                              { "another file system is mounted at", shown(h.client / "data") });
+                     } },
+        HostileCase{ "MountAtTheOldClient",
+                     [](Hostile& h) {
+                         return h.with_mounts(R"(mount --bind other Apps/VtClient)",
+                                              { "another file system is mounted at", shown(h.client) });
+                     } },
+        // A folder of the payload that is a folder of the old client, though no link says so.
+        HostileCase{ "PayloadFolderBoundToAFolderOfTheOldClient",
+                     [](Hostile& h) {
+                         fs::create_directories(h.payload / "data");
+                         return h.with_mounts(R"(mount --bind Apps/VtClient/data payload/data)",
+                                              { "lies in the target folder", shown(h.payload / "data") });
+                     } },
+        HostileCase{ "PayloadLinkIntoTheOldClient",
+                     [](Hostile& h) {
+                         fs::create_directory_symlink(h.client / "data", h.payload / "data");
+                         return h.plain({ "lies in the target folder", shown(h.payload / "data") });
+                     } },
+        HostileCase{ "PayloadFileLinkIntoTheOldClient",
+                     [](Hostile& h) {
+                         fs::create_symlink(h.client / "data" / "d.bin", h.payload / "d.bin");
+                         return h.plain({ "leads through the target folder", shown(h.payload / "d.bin") });
+                     } },
+        HostileCase{ "PayloadLinkToTheFolderHoldingTheOldClient",
+                     [](Hostile& h) {
+                         fs::create_directory_symlink(h.apps, h.payload / "up");
+                         return h.plain({ "holds the target folder", shown(h.payload / "up") });
+                     } },
+        // Folders L0 to L20, each holding two links to the next: the last is reached 2^20 times. More levels
+        // are no more endless, and twenty links in a path stay within the system's limit even where it retries.
+        HostileCase{ "LinksThatFanOut",
+                     [](Hostile& h) {
+                         const fs::path fan = h.root() / "fan";
+                         for (int i = 0; i <= 20; ++i) {
+                             fs::create_directories(fan / ("L" + std::to_string(i)));
+                         }
+                         for (int i = 0; i < 20; ++i) {
+                             const fs::path next = "../L" + std::to_string(i + 1);
+                             fs::create_directory_symlink(next, fan / ("L" + std::to_string(i)) / "a");
+                             fs::create_directory_symlink(next, fan / ("L" + std::to_string(i)) / "b");
+                         }
+                         write_file(fan / "L20" / "f.txt", "x");
+                         h.point_payload_to(fan / "L0");
+                         return h.plain({ "far larger than any client" });
+                     } },
+        // Each name fits, the whole path below the target does not; the payload's own path does.
+        HostileCase{ "TargetPathTooLong",
+                     [](Hostile& h) {
+                         const std::string name(200, 'n');
+                         write_file(h.payload / name / name / name / name / "f.txt", "deep");
+                         fs::path deep = h.root() / "deep";
+                         for (int i = 0; i < 17; ++i) {
+                             deep /= name;
+                         }
+                         write_file(deep / "VtClient" / "VtLauncher.exe", "old client");
+                         HostileRun how = h.plain({ "would be too long for this system", "f.txt\"" });
+                         how.args[2] = QString::fromStdString(deep.string());
+                         return how;
+                     } },
+        // A pipe waits for a writer for ever; an endless device fills the memory; a huge file is no path.
+        HostileCase{ "PointerIsAFifo",
+                     [](Hostile& h) {
+                         const fs::path pointer = h.pointer_file();
+                         fs::remove(pointer);
+                         ::mkfifo(pointer.c_str(), 0644);
+                         return h.plain({ "tmp.txt", "Not a regular file" });
+                     } },
+        HostileCase{ "PointerLeadsToAnEndlessDevice",
+                     [](Hostile& h) {
+                         const fs::path pointer = h.pointer_file();
+                         fs::remove(pointer);
+                         fs::create_symlink("/dev/zero", pointer);
+                         return h.plain({ "tmp.txt", "Not a regular file" });
+                     } },
+        HostileCase{ "PointerFarLongerThanAnyPath",
+                     [](Hostile& h) {
+                         write_file(h.pointer_file(), h.payload.string() + std::string(100000, 'x'));
+                         return h.plain({ "tmp.txt", "Longer than 65536 bytes" });
+                     } },
+        HostileCase{ "VariableInTheTarget",
+                     [](Hostile& h) {
+                         HostileRun how = h.plain({ "%NAME%" });
+                         how.args[2] = QString::fromStdString(h.root().string() + "/%HOME%");
+                         return how;
+                     } },
+        // A payload problem is named as one, with the system's cause.
+        HostileCase{ "PayloadTheUserMayNotRead",
+                     [](Hostile& h) {
+                         const fs::path closed = h.root() / "closed";
+                         fs::create_directories(closed);
+                         fs::rename(h.payload, closed / "payload");
+                         h.point_payload_to(closed / "payload");
+                         return h.as_user({ closed }, { "the payload folder \"" + shown(closed / "payload") + "\"",
+                                                        std::strerror(EACCES) });
+                     } },
+        HostileCase{ "PayloadPathTooLong",
+                     [](Hostile& h) {
+                         fs::path far = h.payload;
+                         for (int i = 0; i < 25; ++i) {
+                             far /= std::string(200, 'p');
+                         }
+                         h.point_payload_to(far);
+                         return h.plain({ "the payload folder \"", std::strerror(ENAMETOOLONG) });
+                     } }),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Hostile, DotDotAfterALinkInstallsWhereWindowsWouldAndLeavesTheLinksTargetAlone)
+{
+    const fs::path other = fs::path(scratch.path()) / "other";
+    write_file(other / "VtClient" / "p.txt", "precious");
+    fs::create_directories(other / "deep");
+    fs::create_directory_symlink(other / "deep", apps / "lnk");
+    const auto others_before = snapshot(other);
+
+    // On Windows "Apps\lnk\.." is "Apps", wherever the link leads.
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString((apps / "lnk" / "..").string()) });
+
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(snapshot(other), others_before);
+    expect_mirror(payload, client);
+    EXPECT_FALSE(fs::exists(client / "data")) << "the old client was not removed";
+    // The text stays as it was given; what it names on this host is the installed client.
+    EXPECT_NE(read_hive().find(reg_escape(shown(apps / "lnk" / ".." / "VtClient"))), std::string::npos)
+        << read_hive();
+    EXPECT_EQ(read_whole(home / "Desktop" / fs::u8path(u8"Vantora渲染农场.lnk")), read_whole(payload / "VtLauncher.exe"));
+}
+
+TEST_F(Hostile, PipesSocketsAndDevicesInThePayloadArePassedOverAndTheRestInstalled)
+{
+    ASSERT_EQ(::mkfifo((payload / "pipe").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", payload / "plugins" / "zero");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sock_path = (payload / "config" / "socket").string();
+    ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+    std::copy(sock_path.begin(), sock_path.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_mirror(payload, client);
+    for (const char* passed_over : { "pipe", "plugins/zero", "config/socket" }) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(client / passed_over))) << passed_over;
+    }
+}
+
+TEST_F(Hostile, APercentSignThatNamesNoVariableIsNoReasonToRefuse)
+{
+    // A user whose profile folder is "50%off" installs into the default folder below it.
+    const fs::path roaming = fs::path(scratch.path()) / "50%off" / "AppData" / "Roaming";
+    fs::create_directories(roaming);
+    fs::rename(appdata / "VtClient", roaming / "VtClient");
+    edit_environment = [roaming](QProcessEnvironment& env) {
+        env.insert("APPDATA", QString::fromStdString(roaming.string()));
+    };
+
+    const auto r = run({ "--quiet" });
+
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_mirror(payload, roaming / "Vantora" / "VtClient");
+}
 
 // --- the APPDATA variable ------------------------------------------------------------------------------
 

@@ -13,12 +13,17 @@ namespace fs = std::filesystem;
 TempDir::TempDir()
 {
     std::random_device rd;
+    const fs::path base = fs::temp_directory_path();
     for (;;) {
-        const fs::path candidate = fs::temp_directory_path() / ("vt-test-" + std::to_string(rd()));
+        const fs::path candidate = base / ("vt-test-" + std::to_string(rd()));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             m_path = candidate.string();
             return;
+        }
+        // Only a name taken by another scratch folder is worth another try; nothing else goes away by trying.
+        if (ec && ec != std::errc::file_exists) {
+            throw std::runtime_error("no scratch folder can be made in " + base.string() + ": " + ec.message());
         }
     }
 }

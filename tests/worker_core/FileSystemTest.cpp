@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "Tree.h"
+#include "platform/Entry.h"
 #include "platform/Error.h"
 #include "platform/TargetTree.h"
 #include "platform/WinPath.h"
@@ -14,10 +15,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
 using winpath::join;
 
 namespace
@@ -141,6 +144,82 @@ TEST(CreateFolders, FileInTheWayIsAnError)
     tree::put(join(tmp.path(), "file"));
     EXPECT_THROW(platform::create_folders(join(tmp.path(), "file")), platform::Error);
     EXPECT_THROW(platform::create_folders(join(tmp.path(), "file", "below")), platform::Error);
+}
+
+struct SmallFileRow {
+    const char* name;
+    std::size_t size; ///< of the file; none is made for kNoFile, a folder for kFolder
+    bool read;
+};
+
+constexpr std::size_t kLimit = 1000;
+constexpr std::size_t kNoFile = std::size_t(-1);
+constexpr std::size_t kFolder = std::size_t(-2);
+
+void PrintTo(const SmallFileRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ReadSmallFile : public testing::TestWithParam<SmallFileRow>
+{
+};
+
+TEST_P(ReadSmallFile, GivesTheWholeFileOrAnErrorNamingIt)
+{
+    TempDir tmp;
+    const std::string path = join(tmp.path(), "tmp.txt");
+    if (GetParam().size == kFolder) {
+        tree::make_folder(path);
+    } else if (GetParam().size != kNoFile) {
+        std::string bytes(GetParam().size, 'x');
+        if (!bytes.empty()) {
+            bytes.back() = '\n';
+        }
+        tree::put(path, bytes);
+    }
+
+    if (GetParam().read) {
+        EXPECT_EQ(platform::read_small_file(path, kLimit), tree::get(path));
+    } else {
+        expect_error_naming([&] { platform::read_small_file(path, kLimit); }, path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Worker, ReadSmallFile,
+                         testing::Values(SmallFileRow{ "Empty", 0, true }, SmallFileRow{ "Short", 10, true },
+                                         SmallFileRow{ "AtTheLimit", kLimit, true },
+                                         SmallFileRow{ "OneByteOver", kLimit + 1, false },
+                                         SmallFileRow{ "FarOver", 100 * kLimit, false },
+                                         SmallFileRow{ "Missing", kNoFile, false },
+                                         SmallFileRow{ "Folder", kFolder, false }),
+                         [](const testing::TestParamInfo<SmallFileRow>& info) { return std::string(info.param.name); });
+
+TEST(SurveyTree, TakesEveryFolderOnceAndGoesThroughNoLink)
+{
+    TempDir tmp;
+    const std::string top = join(tmp.path(), "VtClient");
+    const std::vector<std::string> folders{ top, join(top, "a"), join(top, "a", "b"), join(top, "c") };
+    for (const std::string& folder : folders) {
+        tree::put(join(folder, "f.txt"));
+    }
+    tree::put(join(tmp.path(), "outside", "o.txt"));
+    std::error_code ec;
+    fs::create_directory_symlink(tree::host(join(tmp.path(), "outside")), tree::host(join(top, "link")), ec);
+
+    const platform::TreeSurvey survey = platform::survey_tree(top);
+
+    std::vector<platform::FolderId> expected;
+    for (const std::string& folder : folders) {
+        const platform::Entry entry = platform::examine(folder);
+        expected.emplace_back(entry.volume, entry.index);
+    }
+    EXPECT_THAT(survey.folders, UnorderedElementsAreArray(expected));
+    EXPECT_EQ(survey.mount_point, "");
+    EXPECT_TRUE(platform::survey_tree(join(tmp.path(), "missing")).folders.empty());
+    if (!ec) {
+        EXPECT_TRUE(platform::survey_tree(join(top, "link")).folders.empty()) << "a link goes by itself";
+    }
 }
 
 /// One way of copying a file into the target folder `root`.

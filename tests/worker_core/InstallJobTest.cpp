@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(Worker, RefusedTarget,
                                          GuardRow{ "IsThePayload", "VtClient", "vtclient" },
                                          GuardRow{ "HoldsThePayload", R"(VtClient\payload)", "VtClient" },
                                          GuardRow{ "InsideThePayload", "payload", R"(payload\VtClient)" },
-                                         GuardRow{ "Percent", "payload", R"(100%\VtClient)" },
+                                         GuardRow{ "EnvironmentVariable", "payload", R"(%PATH%\VtClient)" },
                                          GuardRow{ "Quote", "payload", "a\"b\\VtClient" },
                                          GuardRow{ "ParentOfAClientFolder", "payload", R"(x\VtClient\..)" }),
                          [](const testing::TestParamInfo<GuardRow>& info) { return std::string(info.param.name); });
@@ -471,7 +471,15 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalRow{ "PayloadBelow", R"(D:\VtClient)", R"(d:\vtclient\payload)", true },
                     RefusalRow{ "PayloadOnTheDriveRoot", R"(D:\x\VtClient)", R"(D:\)", true },
                     RefusalRow{ "LineEnd", "D:\\x\nD:\\VtClient", R"(C:\payload)", true },
-                    RefusalRow{ "EnvironmentVariable", R"(%APPDATA%\VtClient)", R"(C:\payload)", true }),
+                    // The command shell expands %NAME% where NAME is set, and its own dynamic names; the rest of
+                    // the text stays as it is.
+                    RefusalRow{ "EnvironmentVariable", R"(%PATH%\VtClient)", R"(C:\payload)", true },
+                    RefusalRow{ "PartOfAVariable", R"(D:\x%PATH:~0,1%\VtClient)", R"(C:\payload)", true },
+                    RefusalRow{ "ShellsOwnVariable", R"(D:\%CD%\VtClient)", R"(C:\payload)", true },
+                    RefusalRow{ "PercentSign", R"(D:\50%off\VtClient)", R"(C:\payload)", false },
+                    RefusalRow{ "UnsetVariable", R"(D:\%VT_UNSET_4711%\VtClient)", R"(C:\payload)", false },
+                    RefusalRow{ "TwoPercentSigns", R"(D:\a%%b\VtClient)", R"(C:\payload)", false },
+                    RefusalRow{ "UnsetBeforeASetOne", R"(D:\%VT_UNSET_4711%PATH%\VtClient)", R"(C:\payload)", true }),
     [](const testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 
 struct TargetRow {

@@ -104,16 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                       payload = s.at("pointer");
                       return link(payload, join(target, "sub"));
                   } },
-        // "X\link\.." is X to the text rule but the link's parent to the system.
-        AliasRow{ "LinkFollowedByDotDot",
-                  [](const Scratch& s, std::string& payload, std::string& target) {
-                      payload = s.at(R"(real\VtClient)");
-                      tree::put(join(payload, "a.txt"), "payload");
-                      tree::make_folder(s.at(R"(real\deep)"));
-                      tree::make_folder(s.at("x"));
-                      target = s.at(R"(x\link\..\VtClient)");
-                      return link(s.at(R"(x\link)"), s.at(R"(real\deep)"));
-                  } },
         AliasRow{ "ClientFolderIsALinkToThePayload",
                   [](const Scratch& s, std::string& payload, std::string& target) {
                       payload = s.at("payload");
@@ -148,6 +138,175 @@ TEST(AliasedTarget, LinksThatLeadElsewhereAreAccepted)
 
     EXPECT_TRUE(o.failures.empty()) << o.failures.front();
     EXPECT_EQ(tree::get(s.at(R"(games\VtClient\a.txt)")), "payload");
+}
+
+// Windows takes "..\" off the text before it looks at the disk: "a\lnk\.." is "a", wherever "lnk" leads. So
+// must every step here: the removal acting on the link's target's parent while the copy writes to "a" would
+// remove someone else's folder and copy over an old client that was never removed.
+TEST(DotDotAfterALink, EveryStepActsOnTheFolderThatWindowsNames)
+{
+    Scratch s;
+    const std::string payload = s.at("payload");
+    tree::put(join(payload, "VtLauncher.exe"), "new");
+    tree::put(s.at(R"(a\VtClient\old.dll)"), "old client");
+    tree::put(s.at(R"(other\VtClient\p.txt)"), "precious");
+    tree::make_folder(s.at(R"(other\deep)"));
+    if (!link(s.at(R"(a\lnk)"), s.at(R"(other\deep)"))) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+
+    const Outcome o = run_job(payload, s.at(R"(a\lnk\..\VtClient)"), true);
+
+    EXPECT_EQ(o.successes, 1) << (o.failures.empty() ? "" : o.failures.front());
+    EXPECT_EQ(tree::get(s.at(R"(other\VtClient\p.txt)")), "precious");
+    EXPECT_EQ(tree::entries(s.at(R"(a\VtClient)")), std::set<std::string>{ "VtLauncher.exe" });
+    EXPECT_EQ(tree::entries(s.at("other")), (std::set<std::string>{ "VtClient/", "VtClient/p.txt", "deep/" }));
+}
+
+struct DependsRow {
+    const char* name;
+    /// Links a payload entry to something that the old client folder `client` holds or leads through; false
+    /// where links cannot be made.
+    std::function<bool(const Scratch&, const std::string& payload, const std::string& client)> make;
+    const char* entry; ///< the payload entry that the failure names
+};
+
+void PrintTo(const DependsRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class PayloadDependsOnTheOldClient : public testing::TestWithParam<DependsRow>
+{
+};
+
+// The top of the payload is checked against the target already; an entry deeper in it could still lead into
+// the old client folder, which is gone by the time the copy reads it.
+TEST_P(PayloadDependsOnTheOldClient, IsRefusedBeforeTheRemovalNamingTheEntry)
+{
+    Scratch s;
+    const std::string payload = s.at("payload");
+    const std::string client = s.at(R"(out\VtClient)");
+    tree::put(join(payload, "VtLauncher.exe"), "new");
+    tree::put(join(client, "VtLauncher.exe"), "old client");
+    tree::put(join(client, "data", "d.bin"), "old data");
+    tree::put(s.at(R"(elsewhere\e.bin)"), "elsewhere");
+    if (!GetParam().make(s, payload, client)) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    const auto before = tree::entries(s.tmp.path());
+
+    const Outcome o = run_job(payload, client);
+
+    // The worker names paths as it holds them: normalised.
+    EXPECT_THAT(o.failures,
+                ElementsAre(HasSubstr(InstallJob::quoted(winpath::normalize(join(payload, GetParam().entry))))));
+    EXPECT_THAT(o.failures, ElementsAre(HasSubstr("target folder")));
+    EXPECT_TRUE(o.commands.empty());
+    EXPECT_EQ(tree::entries(s.tmp.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, PayloadDependsOnTheOldClient,
+    testing::Values(DependsRow{ "FolderLinkIntoIt",
+                                [](const Scratch&, const std::string& p, const std::string& c) {
+                                    return link(join(p, "data"), join(c, "data"));
+                                },
+                                "data" },
+                    DependsRow{ "FileLinkIntoIt",
+                                [](const Scratch&, const std::string& p, const std::string& c) {
+                                    return link(join(p, "bin", "d.bin"), join(c, "data", "d.bin"));
+                                },
+                                R"(bin\d.bin)" },
+                    // Listing the folder that holds the old client would take the old client for payload.
+                    DependsRow{ "LinkToTheFolderThatHoldsIt",
+                                [](const Scratch& s, const std::string& p, const std::string&) {
+                                    return link(join(p, "up"), s.at("out"));
+                                },
+                                "up" },
+                    // What it leads to lies outside, but the way there goes through a link that the removal takes.
+                    DependsRow{ "LinkThroughALinkInIt",
+                                [](const Scratch& s, const std::string& p, const std::string& c) {
+                                    return link(join(c, "lnk"), s.at("elsewhere"))
+                                        && link(join(p, "chain"), join(c, "lnk"));
+                                },
+                                "chain" }),
+    [](const testing::TestParamInfo<DependsRow>& info) { return std::string(info.param.name); });
+
+TEST(PayloadDependsOnTheOldClient, ThroughALinkOfItOnTheWayToThePayloadIsRefused)
+{
+    Scratch s;
+    const std::string client = s.at(R"(out\VtClient)");
+    tree::put(join(client, "VtLauncher.exe"), "old client");
+    tree::put(s.at(R"(elsewhere\payload\VtLauncher.exe)"), "new");
+    // The pointer names "pointer\payload"; the way there goes through a link that the removal takes.
+    if (!link(join(client, "lnk"), s.at("elsewhere")) || !link(s.at("pointer"), join(client, "lnk"))) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+
+    const Outcome o = run_job(s.at(R"(pointer\payload)"), client);
+
+    EXPECT_THAT(o.failures, ElementsAre(HasSubstr("is reached through the target folder")));
+    EXPECT_TRUE(o.commands.empty());
+    EXPECT_EQ(tree::get(join(client, "VtLauncher.exe")), "old client");
+}
+
+TEST(FanningLinks, EndTheListingWithinItsBoundsBeforeTheRemoval)
+{
+    Scratch s;
+    // Each folder holds two links to the next: the last folder is reached 2^20 times. More levels are no more
+    // endless, and twenty links in a path stay within the system's own limit even where it retries a lookup.
+    constexpr int levels = 20;
+    const std::string payload = s.at("L0");
+    const std::string client = s.at(R"(out\VtClient)");
+    tree::put(join(client, "VtLauncher.exe"), "old client");
+    tree::put(s.at("L" + std::to_string(levels) + "\\f.txt"));
+    for (int i = 0; i < levels; ++i) {
+        tree::make_folder(s.at("L" + std::to_string(i)));
+        const std::string next = "../L" + std::to_string(i + 1);
+        if (!relative_link(join(s.at("L" + std::to_string(i)), "a"), next)
+            || !relative_link(join(s.at("L" + std::to_string(i)), "b"), next)) {
+            GTEST_SKIP() << "symbolic links cannot be made here";
+        }
+    }
+
+    const Outcome o = run_job(payload, client);
+
+    EXPECT_THAT(o.failures, ElementsAre(HasSubstr("far larger than any client")));
+    EXPECT_TRUE(o.commands.empty());
+    EXPECT_EQ(tree::get(join(client, "VtLauncher.exe")), "old client");
+}
+
+TEST(PathLength, ATargetPathLongerThanTheSystemTakesIsRefusedBeforeTheRemoval)
+{
+    Scratch s;
+    const platform::PathLimits limits = platform::path_limits();
+    const std::string payload = s.at("p");
+    const std::string client = s.at(R"(longer\VtClient)");
+    tree::put(join(client, "VtLauncher.exe"), "old client");
+    tree::put(join(payload, "VtLauncher.exe"), "new");
+    // A file whose folder's path fits below the payload, but not below the target, whose path is 14 longer.
+    const std::size_t wanted = limits.folder - 10;
+    std::string deep = payload;
+    while (platform::path_units(deep) < wanted) {
+        const std::size_t left = wanted - platform::path_units(deep);
+        deep = join(deep, std::string(left > 100 ? 100 : std::max<std::size_t>(left - 1, 1), 'd'));
+    }
+    const std::string file = join(deep, "f.txt");
+    try {
+        tree::put(file, "deep");
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "the payload's own path cannot be made here: " << e.what();
+    }
+
+    const Outcome o = run_job(payload, client);
+
+    ASSERT_EQ(o.failures.size(), 1u);
+    EXPECT_THAT(o.failures.front(), HasSubstr("too long"));
+    // Named as the longest path there: the file, or where the folder alone is too long, the folder.
+    EXPECT_THAT(o.failures.front(), HasSubstr(InstallJob::target_path(payload, client, deep)));
+    EXPECT_TRUE(o.commands.empty());
+    EXPECT_EQ(tree::get(join(client, "VtLauncher.exe")), "old client");
 }
 
 struct LoopRow {

@@ -26,7 +26,7 @@ namespace {
 
 void fail(int code, const std::string& host)
 {
-    throw Error(error_text(code) + ": " + host);
+    throw Error(error_text(code), host);
 }
 
 Fd::~Fd()
@@ -62,11 +62,9 @@ Fd open_source(const std::string& host, struct stat& st)
         fail(EISDIR, host);
     }
     if (!S_ISREG(st.st_mode)) {
-        throw Error("Not a regular file: " + host);
+        throw Error("Not a regular file", host);
     }
-    if (::fcntl(in.get(), F_SETFL, 0) != 0) {
-        fail(errno, host);
-    }
+    // O_NONBLOCK stays: it has no effect on a regular file, and one call less per file counts in a large payload.
     return in;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The pieces of a file copy that platform::copy_file and TargetTree share on POSIX hosts.
@@ -9,6 +10,14 @@ namespace platform::posix {
 
 /// Throws platform::Error with the system's text for `code` and the host path.
 [[noreturn]] void fail(int code, const std::string& host);
+
+/// Opens a folder to go through or to look at, not to read: O_PATH opens one we may search or write to but not
+/// read, and fstat and the *at calls accept it all the same.
+#ifdef O_PATH
+constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 /// Closes the descriptor when it goes; close() errors are checked where they matter.
 class Fd {

@@ -180,4 +180,64 @@ std::string current_folder()
     return buf;
 }
 
+std::string read_small_file(const std::string& path, std::size_t limit)
+{
+    const std::string host = host_path(path);
+    // Looked at before it is opened: opening a device can act on it, and opening a pipe can wait for ever.
+    struct stat before {
+    };
+    if (::stat(host.c_str(), &before) != 0) {
+        fail(errno, host);
+    }
+    if (!S_ISREG(before.st_mode)) {
+        throw Error("Not a regular file", host);
+    }
+    // O_NONBLOCK for the case that something else was put in its place since.
+    const Fd in(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.get() < 0) {
+        fail(errno, host);
+    }
+    struct stat now {
+    };
+    if (::fstat(in.get(), &now) != 0) {
+        fail(errno, host);
+    }
+    if (!S_ISREG(now.st_mode) || now.st_dev != before.st_dev || now.st_ino != before.st_ino) {
+        throw Error("Not a regular file", host);
+    }
+    std::string bytes;
+    char buf[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, host);
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            throw Error("Longer than " + std::to_string(limit) + " bytes", host);
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+PathLimits path_limits()
+{
+    // PATH_MAX counts the closing NUL.
+    return { PATH_MAX - 1, PATH_MAX - 1, NAME_MAX };
+}
+
+std::size_t path_units(const std::string& path)
+{
+    // The host form loses a drive prefix ("C:\x" is "/x") and is otherwise as long as the text.
+    if (path.size() >= 2 && path[1] == ':') {
+        return path.size() - (path.size() > 2 && (path[2] == '\\' || path[2] == '/') ? 2 : 1);
+    }
+    return path.size();
+}
+
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
+#include "platform/posix/Mount_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -413,46 +414,8 @@ int kill_by_image_name(const std::string& name)
     return 0;
 }
 
-/// Which mount a file-system entry belongs to, and whether it is the root of one. The Linux
-/// mount id tells bind mounts of one file system apart, which the device number cannot; the
-/// device number is the fallback where the kernel gives no mount id.
-struct Place {
-    bool exists = false;
-    bool folder = false;
-    bool mount_root = false; ///< known only where the kernel reports it
-    std::uint64_t mount = 0;
-    std::uint64_t inode = 0;
-};
-
-Place place_of(int dir_fd, const char* name)
-{
-    Place place;
-#if defined(__linux__)
-    struct statx sx {};
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
-    if (statx(dir_fd, name, flags, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0) {
-        place.exists = true;
-        place.inode = sx.stx_ino;
-        place.folder = S_ISDIR(sx.stx_mode);
-        place.mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
-            && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-        place.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id
-                                                         : (std::uint64_t{sx.stx_dev_major} << 32 | sx.stx_dev_minor);
-        return place;
-    }
-    if (errno != ENOSYS) {
-        return place;
-    }
-#endif
-    struct stat st {};
-    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0)) == 0) {
-        place.exists = true;
-        place.folder = S_ISDIR(st.st_mode);
-        place.mount = static_cast<std::uint64_t>(st.st_dev);
-        place.inode = static_cast<std::uint64_t>(st.st_ino);
-    }
-    return place;
-}
+using posix::Place;
+using posix::place_of;
 
 /// What rd says about an entry it cannot remove; it goes on with the rest. Like Windows' rd, it gives
 /// the system's message without the code.
@@ -650,7 +613,11 @@ private:
 /// so what lies behind it stays whole. A tree that is itself a mount point is not entered either.
 int remove_tree(const std::string& folder)
 {
-    const std::string path = host_path(folder);
+    std::string path = host_path(folder);
+    // "X\" names the folder X; a trailing "/" would have the kernel follow a link at X and empty its target.
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
         std::cerr << "The system cannot find the file specified." << std::endl;

@@ -5,6 +5,7 @@
 #include "platform/HostPath.h"
 #include "platform/WinPath.h"
 #include "platform/posix/FileCopy_posix.h"
+#include "platform/posix/Mount_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,15 +17,9 @@
 namespace platform {
 using posix::Fd;
 using posix::fail;
+using posix::folder_flags;
 
 namespace {
-
-    // O_PATH opens a folder we may write to but not read; the *at calls accept it all the same.
-#ifdef O_PATH
-    constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-    constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
     /// Something that keeps swapping an entry under us ends the attempt after this many rounds.
     constexpr int swap_rounds = 4;
@@ -46,12 +41,21 @@ namespace {
     }
 
     /// Opens the folder `name` in `at` without following a link there: a link is removed and a real folder made
-    /// in its place; a missing folder is made when `create`, an error otherwise. `shown` names it in errors.
-    Fd open_folder(int at, const std::string& name, bool create, const std::string& shown)
+    /// in its place; a missing folder is made when `create`, an error otherwise. A folder where another file
+    /// system than `mount` begins is an error: what lies behind a mount point is not the client's to write.
+    /// `shown` names it in errors.
+    Fd open_folder(int at, const std::string& name, bool create, const std::string& shown, std::uint64_t mount)
     {
         for (int round = 0; round < swap_rounds; ++round) {
             Fd fd(::openat(at, name.c_str(), folder_flags | O_NOFOLLOW));
             if (fd.get() >= 0) {
+                const posix::Place place = posix::place_of(fd.get(), "");
+                if (!place.exists) {
+                    fail(errno, shown);
+                }
+                if (posix::on_other_mount(place, mount)) {
+                    throw Error("Another file system is mounted here", shown);
+                }
                 return fd;
             }
             const int err = errno;
@@ -89,6 +93,7 @@ namespace {
         Fd file;
         Fd own_folder; ///< held when the copy went into an existing folder at the target's place
         int folder = -1;
+        std::uint64_t mount = 0; ///< the tree's own
         std::string name;
         std::string shown;
     };
@@ -114,7 +119,7 @@ namespace {
                     fail(errno, t.shown);
                 }
             } else if (S_ISDIR(st.st_mode) && !went_into_folder) {
-                t.own_folder = open_folder(t.folder, t.name, false, t.shown);
+                t.own_folder = open_folder(t.folder, t.name, false, t.shown, t.mount);
                 t.folder = t.own_folder.get();
                 t.shown = below(t.shown, source_name);
                 t.name = source_name;
@@ -156,6 +161,7 @@ namespace {
 struct TargetTree::Handles {
     std::string root_host;
     Fd root;
+    std::uint64_t mount = 0; ///< the root's
     /// The folder last walked to, by its names below the root.
     std::vector<std::string> folder_names;
     Fd folder;
@@ -171,6 +177,7 @@ struct TargetTree::Handles {
             if (root.get() < 0) {
                 fail(errno, shown.empty() ? root_host : shown);
             }
+            mount = posix::place_of(root.get(), "").mount;
             return root.get();
         }
         const std::string parent_text = winpath::folder_of(root_text);
@@ -183,7 +190,13 @@ struct TargetTree::Handles {
         if (parent.get() < 0) {
             fail(errno, shown.empty() ? parent_host : shown);
         }
-        root = open_folder(parent.get(), base_name(root_host), create, shown.empty() ? root_host : shown);
+        const posix::Place above = posix::place_of(parent.get(), "");
+        if (!above.exists) {
+            fail(errno, parent_host);
+        }
+        root = open_folder(parent.get(), base_name(root_host), create, shown.empty() ? root_host : shown,
+                           above.mount);
+        mount = above.mount;
         return root.get();
     }
 
@@ -205,7 +218,7 @@ struct TargetTree::Handles {
         std::string reached = root_host;
         for (std::size_t i = 0; i < depth; ++i) {
             reached = below(reached, names[i]);
-            walked = open_folder(at, names[i], create, shown.empty() ? reached : shown);
+            walked = open_folder(at, names[i], create, shown.empty() ? reached : shown, mount);
             at = walked.get();
         }
         folder = std::move(walked);
@@ -250,6 +263,7 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
     }
     t.shown = below(t.shown, t.name);
     t.folder = m_handles->open_below(m_root, place.names, depth, false, t.shown);
+    t.mount = m_handles->mount;
 
     create_target(t, src, source_name);
     struct stat dst {

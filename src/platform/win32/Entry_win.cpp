@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -30,6 +32,88 @@ namespace {
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     }
 
+    /// The final path of an open object in Windows form, without the "\\?\" prefix; empty when it cannot be
+    /// had (GetLastError tells why).
+    std::string final_path(HANDLE h)
+    {
+        std::vector<wchar_t> buf(MAX_PATH);
+        DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+        if (n >= buf.size()) {
+            buf.resize(n + 1);
+            n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+        }
+        if (n == 0 || n >= buf.size()) {
+            return {};
+        }
+        std::wstring out(buf.data(), n);
+        if (out.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+            out = L"\\\\" + out.substr(8);
+        } else if (out.compare(0, 4, L"\\\\?\\") == 0) {
+            out = out.substr(4);
+        }
+        return to_utf8(out);
+    }
+
+    /// The identity of the folder the path leads to; nothing when it leads to no folder.
+    std::optional<FolderId> folder_id(const std::string& path)
+    {
+        HANDLE h = open_followed(to_wide(path));
+        if (h == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const BOOL ok = GetFileInformationByHandle(h, &info);
+        CloseHandle(h);
+        if (!ok || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return std::nullopt;
+        }
+        return FolderId{ info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+    }
+
+    /// A folder where a volume is mounted (a mount point of a volume, not a junction to a folder).
+    bool is_volume_mount_point(const std::string& folder)
+    {
+        std::wstring wide = to_wide(folder);
+        if (wide.empty() || (wide.back() != L'\\' && wide.back() != L'/')) {
+            wide += L'\\';
+        }
+        wchar_t volume[64];
+        return GetVolumeNameForVolumeMountPointW(wide.c_str(), volume, 64) != FALSE;
+    }
+
+    /// The names in a folder with their attributes and reparse tags; an empty list where the user may not read
+    /// the folder, since the removal cannot empty it either.
+    std::vector<WIN32_FIND_DATAW> folder_entries(const std::string& folder)
+    {
+        std::wstring pattern = to_wide(folder);
+        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+            pattern += L'\\';
+        }
+        pattern += L'*';
+        std::vector<WIN32_FIND_DATAW> entries;
+        WIN32_FIND_DATAW data{};
+        HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+        if (find == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_ACCESS_DENIED) {
+                return entries;
+            }
+            throw Error(error_message(err), folder);
+        }
+        do {
+            const wchar_t* n = data.cFileName;
+            if (!(n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0')))) {
+                entries.push_back(data);
+            }
+        } while (FindNextFileW(find, &data));
+        const DWORD err = GetLastError();
+        FindClose(find);
+        if (err != ERROR_NO_MORE_FILES) {
+            throw Error(error_message(err), folder);
+        }
+        return entries;
+    }
+
 } // namespace
 
 Entry examine(const std::string& path)
@@ -41,10 +125,11 @@ Entry examine(const std::string& path)
         if (names_nothing(err)) {
             return {};
         }
-        throw Error(error_message(err) + ": " + path);
+        throw Error(error_message(err), path);
     }
     Entry entry;
     const bool link = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    entry.link = link;
     if (link || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
         HANDLE h = open_followed(wide);
         if (h == INVALID_HANDLE_VALUE) {
@@ -52,14 +137,14 @@ Entry examine(const std::string& path)
             if (names_nothing(err)) {
                 return {}; // a link that leads nowhere
             }
-            throw Error(error_message(err) + ": " + path);
+            throw Error(error_message(err), path);
         }
         BY_HANDLE_FILE_INFORMATION info{};
         const BOOL ok = GetFileInformationByHandle(h, &info);
         const DWORD err = GetLastError();
         CloseHandle(h);
         if (!ok) {
-            throw Error(error_message(err) + ": " + path);
+            throw Error(error_message(err), path);
         }
         attrs = info.dwFileAttributes;
         entry.volume = info.dwVolumeSerialNumber;
@@ -82,29 +167,17 @@ std::string resolved_path(const std::string& path)
     for (;;) {
         HANDLE h = open_followed(to_wide(head));
         if (h != INVALID_HANDLE_VALUE) {
-            std::vector<wchar_t> buf(MAX_PATH);
-            DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-            if (n >= buf.size()) {
-                buf.resize(n + 1);
-                n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-            }
+            const std::string out = final_path(h);
             const DWORD err = GetLastError();
             CloseHandle(h);
-            if (n == 0 || n >= buf.size()) {
-                throw Error(error_message(err) + ": " + head);
+            if (out.empty()) {
+                throw Error(error_message(err), head);
             }
-            std::wstring final_path(buf.data(), n);
-            if (final_path.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
-                final_path = L"\\\\" + final_path.substr(8);
-            } else if (final_path.compare(0, 4, L"\\\\?\\") == 0) {
-                final_path = final_path.substr(4);
-            }
-            const std::string out = to_utf8(final_path);
             return tail.empty() ? winpath::normalize(out) : winpath::normalize(winpath::join(out, tail));
         }
         const DWORD err = GetLastError();
         if (!names_nothing(err)) {
-            throw Error(error_message(err) + ": " + head);
+            throw Error(error_message(err), head);
         }
         const std::string parent = winpath::folder_of(head);
         if (parent.empty() || parent.size() >= head.size()) {
@@ -118,6 +191,112 @@ std::string resolved_path(const std::string& path)
         tail = tail.empty() ? last : last + '\\' + tail;
         head = parent;
     }
+}
+
+TreeSurvey survey_tree(const std::string& folder)
+{
+    TreeSurvey survey;
+    const DWORD attrs = GetFileAttributesW(to_wide(folder).c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        return survey;
+    }
+    // rd removes a link, a junction or a mount point without entering it; a mounted volume is named, so that
+    // the install does not take it off its folder unasked.
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (is_volume_mount_point(folder)) {
+            survey.mount_point = folder;
+        }
+        return survey;
+    }
+    std::vector<std::string> open{ folder };
+    while (!open.empty()) {
+        const std::string here = std::move(open.back());
+        open.pop_back();
+        if (const auto id = folder_id(here)) {
+            survey.folders.push_back(*id);
+        }
+        for (const WIN32_FIND_DATAW& data : folder_entries(here)) {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                continue;
+            }
+            const std::string path = winpath::join(here, to_utf8(data.cFileName));
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                if (data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT && is_volume_mount_point(path)) {
+                    survey.mount_point = path;
+                    return survey;
+                }
+                continue;
+            }
+            open.push_back(path);
+        }
+    }
+    return survey;
+}
+
+std::vector<FolderId> folders_on_the_way(const std::string& path, Way way_from)
+{
+    std::vector<FolderId> way;
+    const auto add = [&way](const std::string& folder) {
+        const auto id = folder_id(folder);
+        if (id && std::find(way.begin(), way.end(), *id) == way.end()) {
+            way.push_back(*id);
+        }
+    };
+    // The system resolves a link's whole chain in one go; its final path stands for the rest of the way.
+    std::string text = winpath::normalize(full_path(path));
+    // Where the walk of the text starts: the root, or for the last name alone the folder that holds it.
+    std::string reached;
+    std::string rest;
+    if (way_from == Way::LastName && winpath::folder_of(text) != text) {
+        reached = winpath::folder_of(text);
+        rest = text.substr(std::min(text.size(), reached.size() + (reached.back() == '\\' ? 0 : 1)));
+    } else {
+        const auto [drive, after] = winpath::split_drive(text);
+        reached = drive + "\\";
+        rest = after;
+    }
+    for (int links = 0; links <= 63; ++links) {
+        std::size_t i = 0;
+        bool followed = false;
+        while (i < rest.size() && !followed) {
+            const auto end = std::min(rest.find('\\', i), rest.size());
+            if (end == i) {
+                ++i;
+                continue;
+            }
+            add(reached);
+            const std::string next = winpath::join(reached, rest.substr(i, end - i));
+            i = end + 1;
+            const DWORD attrs = GetFileAttributesW(to_wide(next).c_str());
+            if (attrs == INVALID_FILE_ATTRIBUTES) {
+                return way;
+            }
+            if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+                HANDLE h = open_followed(to_wide(next));
+                if (h == INVALID_HANDLE_VALUE) {
+                    return way;
+                }
+                const std::string final = final_path(h);
+                CloseHandle(h);
+                if (final.empty()) {
+                    return way;
+                }
+                text = winpath::normalize(i < rest.size() ? winpath::join(final, rest.substr(i)) : final);
+                const auto [drive, after] = winpath::split_drive(text);
+                reached = drive + "\\";
+                rest = after;
+                followed = true;
+            } else if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+                return way;
+            } else {
+                reached = next;
+            }
+        }
+        if (!followed) {
+            return way;
+        }
+    }
+    throw Error(error_message(ERROR_CANT_RESOLVE_FILENAME), path);
 }
 
 } // namespace platform

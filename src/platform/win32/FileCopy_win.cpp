@@ -10,7 +10,7 @@ namespace platform::win32 {
 
 void fail(unsigned long code, const std::string& path)
 {
-    throw Error(error_message(code) + ": " + path);
+    throw Error(error_message(code), path);
 }
 
 std::string base_name(const std::string& path)

@@ -138,4 +138,91 @@ std::string current_folder()
     return to_utf8(buf);
 }
 
+namespace {
+
+    /// Closes a handle when it goes.
+    struct Handle {
+        HANDLE h;
+        ~Handle()
+        {
+            if (h != INVALID_HANDLE_VALUE) {
+                CloseHandle(h);
+            }
+        }
+    };
+
+    /// Whether this process may hand the system paths longer than MAX_PATH: the system allows it and the
+    /// program says it can (RtlAreLongPathsEnabled, Windows 10 1607 and later; older systems never do).
+    bool long_paths_enabled()
+    {
+        using Query = BOOLEAN(WINAPI*)();
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        const FARPROC found = ntdll == nullptr ? nullptr : GetProcAddress(ntdll, "RtlAreLongPathsEnabled");
+        // Through the generic function type, which any function pointer may be cast to and back from.
+        const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
+        return query != nullptr && query() != FALSE;
+    }
+
+} // namespace
+
+std::string read_small_file(const std::string& path, std::size_t limit)
+{
+    const std::wstring wide = to_wide(path);
+    // Looked at before it is opened: a device or a pipe is never opened at all.
+    const DWORD attrs = followed_attributes(wide);
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        fail(GetLastError() == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : GetLastError(), path);
+    }
+    if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+        throw Error("Not a regular file", path);
+    }
+    const Handle in{ CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr) };
+    if (in.h == INVALID_HANDLE_VALUE) {
+        fail(GetLastError(), path);
+    }
+    // Something else may have been put in its place since.
+    if (GetFileType(in.h) != FILE_TYPE_DISK) {
+        throw Error("Not a regular file", path);
+    }
+    std::string bytes;
+    char buf[1 << 14];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(in.h, buf, sizeof buf, &n, nullptr)) {
+            fail(GetLastError(), path);
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        if (bytes.size() + n > limit) {
+            throw Error("Longer than " + std::to_string(limit) + " bytes", path);
+        }
+        bytes.append(buf, n);
+    }
+}
+
+PathLimits path_limits()
+{
+    // MAX_PATH counts the closing NUL; CreateDirectoryW leaves room for an 8.3 name (12 characters) below a
+    // folder. Where long paths are on, the limit is that of the \\?\ form.
+    if (long_paths_enabled()) {
+        return { 32766, 32766, 255 };
+    }
+    return { MAX_PATH - 1, MAX_PATH - 13, 255 };
+}
+
+std::size_t path_units(const std::string& path)
+{
+    // Every UTF-8 sequence is one UTF-16 unit, but a four-byte one (beyond the BMP) is two.
+    std::size_t units = 0;
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u & 0xC0) != 0x80) {
+            units += u >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
 } // namespace platform

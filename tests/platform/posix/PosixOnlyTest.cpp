@@ -308,6 +308,40 @@ TEST(Processes, IdZeroSignalsNoProcessGroup)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// --- Host paths.
+
+struct HostPathRow {
+    const char* name;
+    const char* windows_form;
+    const char* host;
+};
+
+void PrintTo(const HostPathRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class HostPath : public testing::TestWithParam<HostPathRow> {};
+
+// As Windows does before a file system sees the path, "." and ".." go on the text alone; whatever a link on
+// the way leads to, the kernel never meets a ".." after it.
+TEST_P(HostPath, TakesDotsOffTheTextAsWindowsDoes)
+{
+    EXPECT_EQ(platform::host_path(GetParam().windows_form), GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostPath, HostPath,
+    testing::Values(HostPathRow{"DrivePath", R"(C:\Users\u\VtClient)", "/Users/u/VtClient"},
+                    HostPathRow{"DotDotAfterAName", R"(C:\a\lnk\..\VtClient)", "/a/VtClient"},
+                    HostPathRow{"DotsAndSlashes", R"(\a\.\b/./c\..)", "/a/b"},
+                    HostPathRow{"TrailingSeparatorStays", R"(\a\b\..\)", "/a/"},
+                    HostPathRow{"DotDotAtTheRoot", R"(C:\..\..\x)", "/x"},
+                    HostPathRow{"RelativeKeepsItsLeadingDotDots", R"(a\..\..\b)", "../b"},
+                    HostPathRow{"NamesOfDotsAreNames", R"(\a\...\.b\b.)", "/a/.../.b/b."},
+                    HostPathRow{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Links.
 
 TEST(RdStandIn, RemovesLinksNotWhatTheyLeadTo)
@@ -326,14 +360,17 @@ TEST(RdStandIn, RemovesLinksNotWhatTheyLeadTo)
 
 TEST(RdStandIn, TreeThatIsALinkLosesOnlyTheLink)
 {
-    TempDir dir;
-    dir.write("outside/keep.txt", "keep");
-    fs::create_directory_symlink(dir / "outside", dir / "target");
+    // Also where the path ends with a separator, after which the kernel would follow the link.
+    for (const std::string end : {"", "\\", "/"}) {
+        TempDir dir;
+        dir.write("outside/keep.txt", "keep");
+        fs::create_directory_symlink(dir / "outside", dir / "target");
 
-    platform::run_shell("rd /q /s \"" + (dir / "target") + "\"");
+        platform::run_shell("rd /q /s \"" + (dir / "target") + end + "\"");
 
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target")));
-    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target"))) << end;
+        EXPECT_EQ(read_file(dir / "outside/keep.txt"), "keep") << end;
+    }
 }
 
 TEST(RdStandIn, TreeDeeperThanTheDescriptorsItMayHoldIsRemoved)

@@ -1,6 +1,6 @@
-// What a target tree must survive on a POSIX host: FIFOs, file-size limits, a full disk, hard links and an
-// old client folder that its owner cannot fully change. Cases that could hang or end the process run in a
-// child process of their own.
+// What a target tree must survive on a POSIX host: FIFOs, file-size limits, a full disk, hard links, mounts and
+// an old client folder that its owner cannot fully change; and the small-file read, which must not wait on a
+// FIFO either. Cases that could hang or end the process run in a child process of their own.
 #include "PlatformTestSupport.h"
 #include "TestSupport.h"
 
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -210,6 +211,117 @@ TEST(TargetTreeLinks, AHardLinkAtTheTargetLeavesItsOtherNameAlone)
     EXPECT_EQ(read_file(keep), "keep");
     EXPECT_EQ(read_file(root + "/f.txt"), "payload");
 }
+
+/// Puts the calling (child) process into a mount namespace of its own whose mounts reach nobody else: as root
+/// directly, otherwise inside a user namespace of its own. "" when done, else why not.
+std::string enter_private_mounts()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return std::strerror(errno);
+        }
+        const auto put = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            return static_cast<bool>(out.flush());
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+            || !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return "no user namespace";
+        }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::strerror(errno);
+    }
+    return "";
+}
+
+struct MountRow {
+    const char* name;
+    const char* mount_point; ///< below the scratch folder; the target tree is "VtClient"
+    const char* names; ///< the folder named in the error, below the scratch folder
+};
+
+void PrintTo(const MountRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class TargetTreeMounts : public testing::TestWithParam<MountRow> {};
+
+// The removal leaves a mount point and what lies behind it; the copy must not then write there.
+TEST_P(TargetTreeMounts, AFolderWhereAnotherFileSystemBeginsIsNeverWrittenInto)
+{
+    TempDir dir;
+    const std::string keep = dir.write("outside/keep.txt", "keep");
+    const std::string source = dir.write("payload/keep.txt", "payload");
+    const std::string root = dir / "VtClient";
+    fs::create_directories(root + "/m");
+    const std::string mount_point = dir / GetParam().mount_point;
+
+    const ChildEnd end = in_child([&] {
+        if (const std::string why = enter_private_mounts(); !why.empty()) {
+            return "skip: " + why;
+        }
+        if (::mount((dir / "outside").c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return std::string("skip: ") + std::strerror(errno);
+        }
+        TargetTree target(root);
+        const std::string shown = dir / GetParam().names;
+        std::string said = fails_naming([&] { target.copy_file(source, root + "/m/keep.txt"); }, { shown });
+        said += fails_naming([&] { target.create_folders(root + "/m/sub"); }, { shown });
+        return said + check(read_file(keep) == "keep" && !fs::exists(dir / "outside/sub"), "written through");
+    });
+    if (end.said.rfind("skip: ", 0) == 0) {
+        GTEST_SKIP() << "no private mount namespace can be made here (" << end.said.substr(6) << ")";
+    }
+    expect_clean_end(end);
+    EXPECT_EQ(read_file(keep), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(TargetTree, TargetTreeMounts,
+                         testing::Values(MountRow{ "BelowTheRoot", "VtClient/m", "VtClient/m" },
+                                         MountRow{ "AtTheRoot", "VtClient", "VtClient" }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SpecialRow {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+void PrintTo(const SpecialRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SmallFileRead : public testing::TestWithParam<SpecialRow> {};
+
+// A pointer file that is a pipe without a writer would wait for ever, a link to an endless device would be
+// read until the memory is gone.
+TEST_P(SmallFileRead, OfWhatIsNoRegularFileFailsAtOnce)
+{
+    TempDir dir;
+    const std::string path = dir / "tmp.txt";
+    GetParam().make(path);
+
+    expect_clean_end(in_child([&] {
+        return fails_naming([&] { platform::read_small_file(path, 64 * 1024); }, { path });
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TargetTree, SmallFileRead,
+    testing::Values(SpecialRow{ "Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); } },
+                    SpecialRow{ "LinkToAFifo",
+                                [](const std::string& p) {
+                                    ASSERT_EQ(::mkfifo((p + ".pipe").c_str(), 0600), 0);
+                                    fs::create_symlink(p + ".pipe", p);
+                                } },
+                    SpecialRow{ "LinkToAnEndlessDevice",
+                                [](const std::string& p) { fs::create_symlink("/dev/zero", p); } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 /// An old client folder that rd could not empty, owned by an unprivileged user who runs the install: a
 /// read-only file, a link to a file of the user's outside it, a folder the user cannot change holding such a

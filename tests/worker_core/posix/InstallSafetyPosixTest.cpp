@@ -15,8 +15,15 @@
 #include <ostream>
 #include <string>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,9 +99,6 @@ TEST_P(BadPayloadEntry, EndsTheRunNamingItBeforeTheOldClientIsTouched)
 INSTANTIATE_TEST_SUITE_P(
     Worker, BadPayloadEntry,
     testing::Values(
-        // Opening a pipe for reading waits for a writer that never comes.
-        BadEntryRow{ "Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo((p + "/pipe").c_str(), 0644), 0); },
-                     "neither a file nor a folder" },
         // Windows form would read it as two parts, or as ".." and climb out of the payload.
         BadEntryRow{ "BackslashInAName",
                      [](const std::string& p) { std::ofstream(p + "/back\\slash.txt") << "x"; }, "back\\slash.txt" },
@@ -109,5 +113,103 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "inside.txt" }),
     [](const testing::TestParamInfo<BadEntryRow>& info) { return std::string(info.param.name); });
+
+// Pipes, sockets and devices are not the client's files. Opening a pipe for reading would wait for a writer
+// that never comes, and reading a device may never end.
+TEST(SpecialPayloadEntries, ArePassedOverUnopenedAndTheFilesBesideThemInstalled)
+{
+    TempDir tmp;
+    const std::string payload = join(tmp.path(), "payload");
+    const std::string target = join(tmp.path(), "out", "VtClient");
+    tree::put(join(payload, "VtLauncher.exe"), "launcher");
+    tree::put(join(payload, "sub", "beside.txt"), "beside");
+    const std::string host = tree::host(payload).string();
+    ASSERT_EQ(mkfifo((host + "/pipe").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", host + "/sub/zero");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sock_path = host + "/sub/socket";
+    ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+    std::copy(sock_path.begin(), sock_path.end(), address.sun_path);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome o = run_job(payload, target);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(o.successes, 1) << (o.failures.empty() ? "" : o.failures.front());
+    EXPECT_EQ(tree::entries(target), (std::set<std::string>{ "VtLauncher.exe", "sub/", "sub/beside.txt" }));
+    EXPECT_EQ(tree::get(join(target, "sub", "beside.txt")), "beside");
+}
+
+/// Runs `body` as the unprivileged user where the test runs as root, which may read anything; the child's exit
+/// code is its answer, 0 for yes.
+bool as_user(const std::function<bool()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool ok = (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0))
+            && body();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A payload that the user may not read is the payload's problem, and the message says so first; the system's
+// cause ends it, where a shortened line still shows it.
+TEST(UnreadablePayload, IsNamedAsThePayloadWithTheSystemsCauseLast)
+{
+    TempDir tmp;
+    const std::string payload = join(tmp.path(), "private", "payload");
+    const std::string target = join(tmp.path(), "out", "VtClient");
+    tree::put(join(payload, "VtLauncher.exe"));
+    tree::put(join(target, "VtLauncher.exe"), "old client");
+    fs::permissions(tree::host(join(tmp.path(), "private")), fs::perms::owner_all, fs::perm_options::replace);
+    if (geteuid() != 0) {
+        fs::permissions(tree::host(join(tmp.path(), "private")), fs::perms::none, fs::perm_options::replace);
+    }
+
+    const bool named = as_user([&] {
+        const Outcome o = run_job(payload, target);
+        const std::string cause = std::strerror(EACCES);
+        return o.failures.size() == 1 && o.commands.empty()
+            && o.failures.front().rfind("the payload folder " + InstallJob::quoted(winpath::normalize(payload)), 0) == 0
+            && o.failures.front().size() > cause.size()
+            && o.failures.front().compare(o.failures.front().size() - cause.size(), cause.size(), cause) == 0;
+    });
+    fs::permissions(tree::host(join(tmp.path(), "private")), fs::perms::owner_all, fs::perm_options::replace);
+
+    EXPECT_TRUE(named);
+    EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
+}
+
+// With no place to make scratch folders in, every test would wait for ever on the next name to try.
+TEST(ScratchFolder, ThatCannotBeMadeFailsAtOnceSayingWhy)
+{
+    TempDir tmp;
+    const std::string locked = tree::host(join(tmp.path(), "locked")).string();
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms(0555), fs::perm_options::replace);
+
+    const auto started = std::chrono::steady_clock::now();
+    const bool said_why = as_user([&] {
+        alarm(10); // a child that keeps trying ends, and the test fails instead of hanging
+        setenv("TMPDIR", locked.c_str(), 1);
+        try {
+            TempDir never;
+        } catch (const std::exception& e) {
+            return std::string(e.what()).find(std::strerror(EACCES)) != std::string::npos
+                && std::string(e.what()).find(locked) != std::string::npos;
+        }
+        return false;
+    });
+
+    EXPECT_TRUE(said_why);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
 
 } // namespace
