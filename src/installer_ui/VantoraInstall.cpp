@@ -12,11 +12,11 @@
 #include "HostFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/Utf8.h"
 #include "platform/WinPath.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTextCodec>
 #include <QThread>
 #include <QWindow>
 
@@ -46,15 +45,14 @@ void report_missing(const char* object)
 }
 
 /// Strict UTF-8: a pointer file in another encoding would hand the worker a wrong folder.
-QString decode_utf8(const QByteArray& bytes, const std::string& file)
+QString decode_utf8(const std::string& bytes, const std::string& file)
 {
-    // IgnoreHeader keeps a byte-order mark as part of the text, as it was stored.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0) {
+    if (!platform::is_utf8(bytes)) {
         throw std::runtime_error("the payload pointer file " + file + " is not valid UTF-8 text");
     }
-    return text;
+    // fromUtf8 drops one byte-order mark at the start; it stays, as part of the text as it was stored.
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? QChar(0xFEFF) + text : text;
 }
 
 /// The folder dialog with the owner's window as its parent window but none of the owner's stylesheets: Qt's
@@ -369,9 +367,9 @@ QString VantoraInstall::resource_path() const
     const std::string file = winpath::join(folder, "tmp.txt");
     // Far above any path: a pipe, a device or a huge file in its place must neither hang nor fill the memory.
     constexpr std::size_t pointer_limit = 64 * 1024;
-    QByteArray bytes;
+    std::string bytes;
     try {
-        bytes = QByteArray::fromStdString(platform::read_small_file(file, pointer_limit));
+        bytes = platform::read_small_file(file, pointer_limit);
     } catch (const std::exception& e) {
         throw std::runtime_error("cannot read the payload pointer file " + file + ": " + e.what());
     }

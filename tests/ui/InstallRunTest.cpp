@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, PointerFileTest,
                                                         "\xEF\xBB\xBF"
                                                         "D:\\p",
                                                         QString(QChar(0xFEFF)) + "D:\\p" },
+                                           PointerCase{ "EveryByteOrderMarkKept",
+                                                        "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                        "D:\\p",
+                                                        QString(2, QChar(0xFEFF)) + "D:\\p" },
                                            PointerCase{ "Chinese", "D:\\渲染 包", QString::fromUtf8("D:\\渲染 包") }),
                          [](const auto& info) { return std::string(info.param.name); });
 

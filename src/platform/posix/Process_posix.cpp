@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
+#include "platform/WinPath.h"
 #include "platform/posix/Mount_posix.h"
 
 #include <algorithm>
@@ -344,43 +346,27 @@ bool valid_pid(std::uint32_t id)
 }
 
 /// An image name as Windows compares it: every character upper-cased by its simple mapping, so
-/// "vtclient.EXE" and "VtClient.exe" name the same program. Bytes that are not UTF-8 stay apart
-/// from every character.
+/// "vtclient.EXE" and "VtClient.exe" name the same program. Bytes that are not UTF-8 (an overlong form
+/// or an encoded surrogate among them) stay apart from every character.
 std::wstring image_name_key(const std::string& name)
 {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     std::wstring key;
     for (std::size_t i = 0; i < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        std::size_t length = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if ((lead >> 5) == 0x6) {
-            length = 2;
-        } else if ((lead >> 4) == 0xE) {
-            length = 3;
-        } else if ((lead >> 3) == 0x1E) {
-            length = 4;
-        }
-        bool valid = length > 0 && i + length <= name.size();
-        auto c = static_cast<wint_t>(length > 1 ? lead & (0x7F >> length) : lead);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(name[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            key += static_cast<wchar_t>(0xDC00 + lead);
+        const Utf8Char c = read_utf8(name, i);
+        if (!c.valid) {
+            key += static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(name[i]));
             ++i;
             continue;
         }
+        auto upper = static_cast<wint_t>(c.code_point);
         if (utf8 != nullptr) {
-            c = towupper_l(c, utf8);
-        } else if (c >= 'a' && c <= 'z') {
-            c -= 'a' - 'A';
+            upper = towupper_l(upper, utf8);
+        } else if (upper >= 'a' && upper <= 'z') {
+            upper -= 'a' - 'A';
         }
-        key += static_cast<wchar_t>(c);
-        i += length;
+        key += static_cast<wchar_t>(upper);
+        i += c.length;
     }
     return key;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
 #include "platform/posix/RegText.h"
 
 #include <algorithm>
@@ -339,7 +340,7 @@ void check_name(const std::string& name, bool is_key)
     if (name.find_first_of(forbidden) != std::string::npos) {
         throw_errno(EINVAL);
     }
-    if (!regtext::valid_utf8(name)) {
+    if (!is_utf8(name)) {
         throw_errno(EILSEQ);
     }
 }
@@ -386,7 +387,7 @@ void set_entry(const std::unique_ptr<RegKey::Impl>& handle, Entry entry)
         throw_errno(EACCES);
     }
     check_name(entry.name, false);
-    if (!regtext::valid_utf8(entry.text)) {
+    if (!is_utf8(entry.text)) {
         throw_errno(EILSEQ);
     }
     change_hive([&](Hive& hive) {

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 #include "platform/WinPath.h"
 #include "platform/win32/FileCopy_win.h"
 #include "platform/win32/Utf16.h"
@@ -217,9 +218,8 @@ std::size_t path_units(const std::string& path)
     // Every UTF-8 sequence is one UTF-16 unit, but a four-byte one (beyond the BMP) is two.
     std::size_t units = 0;
     for (const char c : path) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u & 0xC0) != 0x80) {
-            units += u >= 0xF0 ? 2 : 1;
+        if (!continues_utf8(c)) {
+            units += static_cast<unsigned char>(c) >= 0xF0 ? 2 : 1;
         }
     }
     return units;

@@ -2,6 +2,8 @@
 
 #include "platform/Error.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
+#include "platform/WinPath.h"
 
 #include <windows.h>
 
@@ -35,7 +37,7 @@ std::wstring to_wide_shown(const std::string& utf8)
         std::size_t len = utf8.size() - at;
         if (len > INT_MAX) {
             len = INT_MAX;
-            while (len > 1 && (static_cast<unsigned char>(utf8[at + len]) & 0xC0) == 0x80) {
+            while (len > 1 && continues_utf8(utf8[at + len])) {
                 --len;
             }
         }
