@@ -133,8 +133,7 @@ std::string quoted(const std::string& s)
 
 std::string CommandLine::program_name(const std::string& program_path)
 {
-    const auto cut = program_path.find_last_of("\\/");
-    return cut == std::string::npos ? program_path : program_path.substr(cut + 1);
+    return winpath::base_name(program_path);
 }
 
 std::string CommandLine::usage_line(const std::string& program_name)

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
+#include "platform/WinPath.h"
 #include "platform/posix/FileCopy_posix.h"
 
 #include <cerrno>
@@ -19,16 +20,6 @@ using posix::fail;
 
 namespace
 {
-
-    std::string base_name(const std::string& host)
-    {
-        auto end = host.size();
-        while (end > 1 && host[end - 1] == '/') {
-            --end;
-        }
-        const auto slash = host.rfind('/', end - 1);
-        return slash == std::string::npos ? host.substr(0, end) : host.substr(slash + 1, end - slash - 1);
-    }
 
     void make_folders(const std::string& host)
     {
@@ -71,7 +62,7 @@ namespace
             }
             const int err = errno;
             if (err == EISDIR && attempt == 0) {
-                host += (host.back() == '/' ? "" : "/") + base_name(source_host);
+                host += (host.back() == '/' ? "" : "/") + winpath::base_name(source_host, "/");
                 continue;
             }
             // Windows replaces a read-only file on a re-install once its attribute is cleared; so do we.

@@ -256,12 +256,6 @@ void reap_later(pid_t pid)
     }).detach();
 }
 
-std::string base_name(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 /// The name of the file that a process executed, as Windows lists it for a process: the image name.
 /// `comm` is the command name from its stat line.
 std::string image_name(const std::string& proc_dir, const std::string& comm)
@@ -278,7 +272,7 @@ std::string image_name(const std::string& proc_dir, const std::string& comm)
     }
     // The command name is the start of the executed file's name, cut to the kernel's 15 bytes.
     const auto cut = [](const std::string& name) { return name.substr(0, 15); };
-    const std::string executable = base_name(exe);
+    const std::string executable = winpath::base_name(exe, "/");
     if (cut(executable) == comm) {
         return executable;
     }
@@ -292,7 +286,7 @@ std::string image_name(const std::string& proc_dir, const std::string& comm)
     std::ifstream cmdline(proc_dir + "/cmdline", std::ios::binary);
     std::string word;
     for (int index = 0; index < 3 && std::getline(cmdline, word, '\0'); ++index) {
-        const std::string script = base_name(word);
+        const std::string script = winpath::base_name(word, "/");
         if (index > 0 && !script.empty() && cut(script) == comm) {
             return script;
         }

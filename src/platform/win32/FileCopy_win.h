@@ -13,7 +13,4 @@ namespace platform::win32 {
 /// own name. CopyFileW removes what it wrote when it fails.
 void copy_with_attributes(const std::string& from, const std::string& to, bool into_folder);
 
-/// The last name of a path.
-std::string base_name(const std::string& path);
-
 } // namespace platform::win32

@@ -140,7 +140,7 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
     for (std::size_t i = 0; i < depth; ++i) {
         target = winpath::join(target, place.names[i]);
     }
-    target = winpath::join(target, into_folder ? win32::base_name(from) : place.names.back());
+    target = winpath::join(target, into_folder ? winpath::base_name(from) : place.names.back());
     m_handles->check_below(m_root, place.names, depth, false, target);
 
     // CopyFileW would write through a link at the target; it goes first. A real folder there takes the copy
@@ -158,7 +158,7 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
         if (!was_there || !(attrs & FILE_ATTRIBUTE_DIRECTORY) || step == 1) {
             break;
         }
-        target = winpath::join(target, win32::base_name(from));
+        target = winpath::join(target, winpath::base_name(from));
     }
     try {
         win32::copy_with_attributes(from, target, false);
