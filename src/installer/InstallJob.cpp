@@ -60,17 +60,10 @@ bool is_root(const std::string& normalised)
     return rest.empty() || rest == "\\";
 }
 
-/// The system's own description of a failure, without the path that the message names already.
-std::string cause_of(const std::exception& e)
-{
-    const auto* error = dynamic_cast<const platform::Error*>(&e);
-    return error != nullptr ? error->cause() : std::string(e.what());
-}
-
 /// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
 std::string payload_problem(const std::string& payload, const std::exception& e)
 {
-    return "the payload folder " + InstallJob::quoted(payload) + " cannot be examined: " + cause_of(e);
+    return "the payload folder " + InstallJob::quoted(payload) + " cannot be examined: " + platform::cause_of(e);
 }
 
 } // namespace
@@ -254,7 +247,7 @@ std::string InstallJob::look_at_target()
         const std::vector<platform::FolderId> way = platform::folders_on_the_way(new_file);
         m_target_way.insert(way.begin(), way.end());
     } catch (const std::exception& e) {
-        return head + "what it holds cannot be told: " + cause_of(e);
+        return head + "what it holds cannot be told: " + platform::cause_of(e);
     }
     if (m_target_folders.empty()) {
         return {};
@@ -502,7 +495,7 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     try {
         real_target = ascii_lower(platform::resolved_path(target));
     } catch (const std::exception& e) {
-        return head + "what it is cannot be told: " + cause_of(e);
+        return head + "what it is cannot be told: " + platform::cause_of(e);
     }
     try {
         real_payload = ascii_lower(platform::resolved_path(payload));

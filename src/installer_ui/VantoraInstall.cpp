@@ -10,6 +10,7 @@
 #include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
 #include "HostFile.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/Utf8.h"
@@ -371,7 +372,7 @@ QString VantoraInstall::resource_path() const
     try {
         bytes = platform::read_small_file(file, pointer_limit);
     } catch (const std::exception& e) {
-        throw std::runtime_error("cannot read the payload pointer file " + file + ": " + e.what());
+        throw std::runtime_error("cannot read the payload pointer file " + file + ": " + platform::cause_of(e));
     }
     // A NUL (or UTF-16 text, which is full of them) would cut every path made from this one
     // short. Line ends stay: they are part of the text as stored, and the worker names them.

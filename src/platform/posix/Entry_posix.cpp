@@ -21,7 +21,6 @@
 
 namespace platform {
 using posix::Fd;
-using posix::fail;
 using posix::folder_flags;
 
 namespace {
@@ -115,7 +114,7 @@ Entry examine(const std::string& path)
         if (err == ENOENT) {
             return {};
         }
-        throw Error(error_text(err), host);
+        fail(err, host);
     }
     if (S_ISREG(st.st_mode)) {
         entry.kind = EntryKind::File;
@@ -142,7 +141,7 @@ std::string resolved_path(const std::string& path)
         }
         const int err = errno;
         if (err != ENOENT && err != ENOTDIR) {
-            throw Error(error_text(err), head);
+            fail(err, head);
         }
         while (head.size() > 1 && head.back() == '/') {
             head.pop_back();
@@ -154,7 +153,7 @@ std::string resolved_path(const std::string& path)
             continue;
         }
         if (slash == 0 && head.size() == 1) {
-            throw Error(error_text(err), path);
+            fail(err, host_path(path));
         }
         const std::string last = head.substr(slash + 1);
         tail = tail.empty() ? last : last + '\\' + tail;

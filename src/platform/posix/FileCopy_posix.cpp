@@ -24,11 +24,6 @@ namespace {
 
 } // namespace
 
-void fail(int code, const std::string& host)
-{
-    throw Error(error_text(code), host);
-}
-
 Fd::~Fd()
 {
     if (m_fd >= 0) {

@@ -8,9 +8,6 @@
 // The pieces of a file copy that platform::copy_file and TargetTree share on POSIX hosts.
 namespace platform::posix {
 
-/// Throws platform::Error with the system's text for `code` and the host path.
-[[noreturn]] void fail(int code, const std::string& host);
-
 /// Opens a folder to go through or to look at, not to read: O_PATH opens one we may search or write to but not
 /// read, and fstat and the *at calls accept it all the same.
 #ifdef O_PATH

@@ -16,7 +16,6 @@
 namespace platform
 {
 using posix::Fd;
-using posix::fail;
 
 namespace
 {
@@ -147,7 +146,7 @@ void copy_file(const std::string& from, const std::string& to)
         fail(errno, target_host);
     }
     if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
-        throw Error("the source and the target are the same file: " + target_host);
+        throw Error("the source and the target are the same file", target_host);
     }
     if (dst.st_size > 0 && ::ftruncate(out.get(), 0) != 0) {
         fail(errno, target_host);

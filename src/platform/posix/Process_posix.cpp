@@ -155,7 +155,7 @@ private:
 };
 
 /// Starts `file` (searched on PATH when it has no "/") with the arguments; glibc's posix_spawn
-/// reports a failed exec synchronously, so a missing program throws here.
+/// reports a failed exec synchronously, so a missing program throws here, naming it.
 pid_t spawn(const std::string& file, const std::vector<std::string>& args, const FileActions& actions,
             short flags = 0)
 {
@@ -174,7 +174,7 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& args, const
     const int rc = posix_spawnp(&pid, file.c_str(), actions.get(), &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        throw_errno(rc);
+        fail(rc, file);
     }
     return pid;
 }
@@ -209,7 +209,8 @@ std::string program_file(const std::string& host)
 /// Reads a command line the way CreateProcessW does when it is given no application name: a
 /// quoted program name is taken whole; otherwise the text up to each blank in turn is tried as
 /// the program until one names a file, so "C:\my dir\uninst.exe /S" starts "C:\my dir\uninst.exe"
-/// unless a file "C:\my" exists. Returns the file to start and the arguments, argv[0] first.
+/// unless a file "C:\my" exists. Returns the file to start and the arguments, argv[0] first. When
+/// nothing is found, the error names the first of the names tried, as Windows tries it first.
 std::pair<std::string, std::vector<std::string>> program_and_arguments(const std::string& line)
 {
     const std::size_t begin = skip_blanks(line);
@@ -229,7 +230,11 @@ std::pair<std::string, std::vector<std::string>> program_and_arguments(const std
             return {file, args};
         }
     }
-    throw_errno(ENOENT);
+    const std::size_t first_blank = std::min(line.find_first_of(" \t", begin), line.size());
+    if (first_blank == begin) {
+        throw_errno(ENOENT); // an empty line names nothing
+    }
+    fail(ENOENT, host_path(line.substr(begin, first_blank - begin)));
 }
 
 int wait_for(pid_t pid)
@@ -299,7 +304,7 @@ std::vector<ProcessInfo> read_proc()
     std::vector<ProcessInfo> list;
     DIR* dir = opendir("/proc");
     if (dir == nullptr) {
-        throw_errno(errno);
+        fail(errno, "/proc");
     }
     while (const dirent* e = readdir(dir)) {
         const std::string id = e->d_name;
@@ -667,7 +672,17 @@ void start_detached(const std::string& program, const std::string& working_folde
 {
     FileActions actions;
     if (!working_folder.empty()) {
-        actions.chdir(host_path(working_folder));
+        // Looked at first: the child's failure to enter it would read as a missing program.
+        const std::string folder = host_path(working_folder);
+        struct stat st {
+        };
+        if (::stat(folder.c_str(), &st) != 0) {
+            fail(errno, folder);
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            fail(ENOTDIR, folder);
+        }
+        actions.chdir(folder);
     }
     // Like CreateProcessW given a program name: no search on PATH, and a relative name is taken
     // from the installer's working folder, not from the child's.

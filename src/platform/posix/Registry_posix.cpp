@@ -38,15 +38,9 @@ const auto kLockWait = std::chrono::seconds(5);
     throw Error(error_text(code));
 }
 
-/// A failure on one of the stand-in's files names it: the system's own text says nothing of where.
-[[noreturn]] void fail(int code, const std::string& path)
-{
-    throw Error(error_text(code) + ": " + path);
-}
-
 [[noreturn]] void fail_not_regular(const std::string& path)
 {
-    throw Error("Not a regular file: " + path);
+    throw Error("Not a regular file", path);
 }
 
 std::string hive_path()
@@ -117,7 +111,7 @@ Hive read_hive(const std::string& file)
 {
     const std::string bytes = read_bytes(file);
     if (!regtext::is_export(bytes)) {
-        throw Error("Not a registry file, left as it is: " + file);
+        throw Error("Not a registry file, left as it is", file);
     }
     return regtext::parse(bytes);
 }

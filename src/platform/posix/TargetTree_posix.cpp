@@ -16,7 +16,6 @@
 
 namespace platform {
 using posix::Fd;
-using posix::fail;
 using posix::folder_flags;
 
 namespace {
@@ -122,7 +121,7 @@ namespace {
             } else if (S_ISDIR(st.st_mode)) {
                 fail(EISDIR, t.shown);
             } else if (same_file(st, src)) {
-                throw Error("the source and the target are the same file: " + t.shown);
+                throw Error("the source and the target are the same file", t.shown);
             } else if (::unlinkat(t.folder, t.name.c_str(), 0) != 0 && errno != ENOENT) {
                 fail(errno, t.shown);
             }

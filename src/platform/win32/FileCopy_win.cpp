@@ -8,16 +8,11 @@
 
 namespace platform::win32 {
 
-void fail(unsigned long code, const std::string& path)
-{
-    throw Error(error_message(code), path);
-}
-
 void copy_with_attributes(const std::string& from, const std::string& to, bool into_folder)
 {
-    const std::wstring source = to_wide(from);
+    const std::wstring source = to_wide_path(from);
     std::string target_text = to;
-    std::wstring target = to_wide(to);
+    std::wstring target = to_wide_path(to);
 
     WIN32_FILE_ATTRIBUTE_DATA src{};
     if (!GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &src)) {
@@ -40,7 +35,7 @@ void copy_with_attributes(const std::string& from, const std::string& to, bool i
         }
         if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && attempt == 0 && into_folder) {
             target_text = winpath::join(target_text, winpath::base_name(from));
-            target = to_wide(target_text);
+            target = to_wide_path(target_text);
         } else if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
             // A re-install must be able to replace what the previous one left read-only.
             if (!SetFileAttributesW(target.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY))) {

@@ -19,6 +19,7 @@ namespace platform {
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide;
+using win32::to_wide_path;
 
 namespace {
 
@@ -162,7 +163,7 @@ std::string login_name()
 
 std::string full_path(const std::string& path)
 {
-    const std::wstring in = to_wide(path);
+    const std::wstring in = to_wide_path(path);
     DWORD size = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
     for (int attempt = 0; attempt < 3 && size > 0; ++attempt) {
         std::vector<wchar_t> buf(size);
@@ -175,7 +176,7 @@ std::string full_path(const std::string& path)
         }
         size = n; // the current folder changed in between and the result grew
     }
-    throw Error(error_message(GetLastError()));
+    fail(GetLastError(), path);
 }
 
 std::optional<std::string> environment(const std::string& name)

@@ -29,6 +29,15 @@ std::wstring to_wide(const std::string& utf8)
     return out;
 }
 
+std::wstring to_wide_path(const std::string& path)
+{
+    try {
+        return to_wide(path);
+    } catch (const Error& e) {
+        throw Error(e.cause(), path);
+    }
+}
+
 std::wstring to_wide_shown(const std::string& utf8)
 {
     std::wstring out;
@@ -70,6 +79,17 @@ std::string to_utf8(const std::wstring& utf16)
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), in_len, out.data(), n, nullptr, nullptr);
     return out;
+}
+
+std::string entry_name(const wchar_t* name, const std::string& folder)
+{
+    const std::wstring wide(name);
+    try {
+        return to_utf8(wide);
+    } catch (const Error& e) {
+        const std::u16string units(wide.begin(), wide.end());
+        throw Error(e.cause(), winpath::join(folder, utf16_to_utf8(units, LoneSurrogate::Keep)));
+    }
 }
 
 std::string error_message(unsigned long code)
