@@ -118,18 +118,18 @@ void InstallJob::run()
             stop(why);
             return;
         }
-        platform::EntryKind kind = platform::EntryKind::None;
+        platform::PathKind kind = platform::PathKind::None;
         try {
             kind = platform::examine(old_file).kind;
         } catch (const std::exception& e) {
             stop(payload_problem(old_file, e));
             return;
         }
-        if (kind == platform::EntryKind::None) {
+        if (kind == platform::PathKind::None) {
             stop("the payload folder does not exist: " + quoted(old_file));
             return;
         }
-        if (kind == platform::EntryKind::Other) {
+        if (kind == platform::PathKind::Other) {
             stop("the payload is neither a file nor a folder: " + quoted(old_file));
             return;
         }
@@ -183,18 +183,18 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
         const platform::Entry entry = platform::examine(path);
         check_against_target(path, entry);
         switch (entry.kind) {
-        case platform::EntryKind::None:
+        case platform::PathKind::None:
             return; // gone since it was listed, or a link that leads nowhere
-        case platform::EntryKind::File:
+        case platform::PathKind::File:
             text += path.size();
             if (text > max_listed_text) {
                 throw too_large(path);
             }
             current_local_files.push_back(std::move(path));
             return;
-        case platform::EntryKind::Other:
+        case platform::PathKind::Other:
             return; // a pipe, a socket or a device: not the client's, and opening it could wait for ever
-        case platform::EntryKind::Folder:
+        case platform::PathKind::Folder:
             for (const Level& above : open) {
                 if (above.entry.volume == entry.volume && above.entry.index == entry.index) {
                     throw platform::Error("the payload folder " + quoted(path) + " leads back to "
@@ -273,7 +273,7 @@ void InstallJob::check_against_target(const std::string& path, const platform::E
     if (m_target_folders.empty() && m_target_way.empty()) {
         return;
     }
-    if (entry.kind == platform::EntryKind::Folder) {
+    if (entry.kind == platform::PathKind::Folder) {
         const platform::FolderId id{ entry.volume, entry.index };
         // The removal would take what the copy is to read.
         if (m_target_folders.count(id) != 0) {
@@ -355,7 +355,7 @@ void InstallJob::copy()
         if (!checked || folder != checked_folder) {
             // A file in the folder's place is left for that file's copy to fail on. A link there
             // leads somewhere else and is no folder of ours: the tree replaces it.
-            if (platform::examine(folder).kind != platform::EntryKind::File) {
+            if (platform::examine(folder).kind != platform::PathKind::File) {
                 tree.create_folders(folder);
             }
             checked_folder = std::move(folder);

@@ -117,12 +117,12 @@ Entry examine(const std::string& path)
         fail(err, host);
     }
     if (S_ISREG(st.st_mode)) {
-        entry.kind = EntryKind::File;
+        entry.kind = PathKind::File;
     } else if (S_ISDIR(st.st_mode)) {
-        entry.kind = EntryKind::Folder;
+        entry.kind = PathKind::Folder;
         std::tie(entry.volume, entry.index) = id_of(st);
     } else {
-        entry.kind = EntryKind::Other;
+        entry.kind = PathKind::Other;
     }
     return entry;
 }

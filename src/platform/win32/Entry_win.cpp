@@ -151,9 +151,9 @@ Entry examine(const std::string& path)
         entry.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     }
     if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
-        entry.kind = EntryKind::Folder;
+        entry.kind = PathKind::Folder;
     } else {
-        entry.kind = (attrs & FILE_ATTRIBUTE_DEVICE) ? EntryKind::Other : EntryKind::File;
+        entry.kind = (attrs & FILE_ATTRIBUTE_DEVICE) ? PathKind::Other : PathKind::File;
         entry.volume = entry.index = 0;
     }
     return entry;
