@@ -65,7 +65,6 @@ namespace {
     /// The names of the subfolders of an open folder (links and files need no further look).
     std::vector<std::string> subfolders(int fd, const std::string& shown)
     {
-        std::vector<std::string> names;
         const int own = ::dup(fd);
         DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
         if (dir == nullptr) {
@@ -75,25 +74,7 @@ namespace {
             }
             fail(err, shown);
         }
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(dir);
-            if (e == nullptr) {
-                const int err = errno;
-                ::closedir(dir);
-                if (err != 0) {
-                    fail(err, shown);
-                }
-                return names;
-            }
-            const char* n = e->d_name;
-            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
-                continue;
-            }
-            if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
-                names.emplace_back(n);
-            }
-        }
+        return posix::read_names(dir, shown, true);
     }
 
 } // namespace

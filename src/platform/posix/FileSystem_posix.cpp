@@ -98,24 +98,7 @@ std::vector<std::string> list_folder(const std::string& folder)
     if (dir == nullptr) {
         fail(errno, host);
     }
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            const int err = errno;
-            ::closedir(dir);
-            if (err != 0) {
-                fail(err, host);
-            }
-            return names;
-        }
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
-            continue;
-        }
-        names.emplace_back(n);
-    }
+    return posix::read_names(dir, host);
 }
 
 void create_folders(const std::string& folder)
