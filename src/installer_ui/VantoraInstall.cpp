@@ -106,33 +106,29 @@ std::string nearest_folder(const std::string& path)
     return folder;
 }
 
+/// The agreement frame's stylesheet, its 1 px border in `colour` on every side.
+QString agreement_frame_style(const QString& colour)
+{
+    return QStringLiteral("\n"
+                          "    #groupBox_14 {\n"
+                          "        border-top:1px solid %1;\n"
+                          "        border-bottom:1px solid  %1;\n"
+                          "        border-left:1px solid  %1;\n"
+                          "        border-right:1px solid  %1;\n"
+                          "        border-top-left-radius:0px;\n"
+                          "        border-top-right-radius:0px;\n"
+                          "        border-bottom-left-radius:0px;\n"
+                          "        border-bottom-right-radius:0px;\n"
+                          "    }\n"
+                          "   ")
+        .arg(colour);
+}
+
 } // namespace
 
-const QString VantoraInstall::group_error_style = QStringLiteral("\n"
-                                                                 "    #groupBox_14 {\n"
-                                                                 "        border-top:1px solid #FF4A4A;\n"
-                                                                 "        border-bottom:1px solid  #FF4A4A;\n"
-                                                                 "        border-left:1px solid  #FF4A4A;\n"
-                                                                 "        border-right:1px solid  #FF4A4A;\n"
-                                                                 "        border-top-left-radius:0px;\n"
-                                                                 "        border-top-right-radius:0px;\n"
-                                                                 "        border-bottom-left-radius:0px;\n"
-                                                                 "        border-bottom-right-radius:0px;\n"
-                                                                 "    }\n"
-                                                                 "   ");
+const QString VantoraInstall::group_error_style = agreement_frame_style(QStringLiteral("#FF4A4A"));
 
-const QString VantoraInstall::group_style = QStringLiteral("\n"
-                                                           "    #groupBox_14 {\n"
-                                                           "        border-top:1px solid transparent;\n"
-                                                           "        border-bottom:1px solid  transparent;\n"
-                                                           "        border-left:1px solid  transparent;\n"
-                                                           "        border-right:1px solid  transparent;\n"
-                                                           "        border-top-left-radius:0px;\n"
-                                                           "        border-top-right-radius:0px;\n"
-                                                           "        border-bottom-left-radius:0px;\n"
-                                                           "        border-bottom-right-radius:0px;\n"
-                                                           "    }\n"
-                                                           "   ");
+const QString VantoraInstall::group_style = agreement_frame_style(QStringLiteral("transparent"));
 
 const QString& VantoraInstall::user_agreement()
 {
