@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "platform/Utf8.h"
 #include "platform/WinPath.h"
 
 #include <cctype>
@@ -123,46 +124,6 @@ std::string display_name(const OptionDef& def)
     return std::string("--") + def.long_name;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) {
-                return false;
-            }
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 std::string quoted(const std::string& s)
 {
     return "'" + s + "'";
@@ -172,8 +133,7 @@ std::string quoted(const std::string& s)
 
 std::string CommandLine::program_name(const std::string& program_path)
 {
-    const auto cut = program_path.find_last_of("\\/");
-    return cut == std::string::npos ? program_path : program_path.substr(cut + 1);
+    return winpath::base_name(program_path);
 }
 
 std::string CommandLine::usage_line(const std::string& program_name)
@@ -261,7 +221,7 @@ std::optional<std::string> CommandLine::target_folder(const std::string& install
 {
     // Windows names are Unicode: bytes that are no UTF-8 name no Windows folder, and any stand-in
     // for them would install somewhere the user did not ask for.
-    if (!is_utf8(install_dir) || !winpath::is_absolute(install_dir)) {
+    if (!platform::is_utf8(install_dir) || !winpath::is_absolute(install_dir)) {
         return std::nullopt;
     }
     return winpath::to_backslashes(winpath::join(install_dir, "VtClient"));

@@ -1,5 +1,7 @@
 #include "installer/ControlSpelling.h"
 
+#include "platform/Utf8.h"
+
 #include <cstddef>
 
 namespace spelling {
@@ -39,49 +41,6 @@ std::string hex(const char* prefix, char32_t value, int digits)
     return out;
 }
 
-/// The length of the valid UTF-8 sequence at `at` and its character, or 0 when none begins there.
-std::size_t decode(const std::string& text, std::size_t at, char32_t* c)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-        *c = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    // Overlong forms, UTF-16 surrogates and values past the last character are no characters.
-    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-        return 0;
-    }
-    *c = value;
-    return length;
-}
-
 } // namespace
 
 std::string spelt(char32_t c)
@@ -113,20 +72,19 @@ std::string printable(const std::string& text)
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        char32_t c = 0;
-        const std::size_t length = decode(text, at, &c);
-        if (length == 0) {
+        const platform::Utf8Char c = platform::read_utf8(text, at);
+        if (!c.valid) {
             out += hex("\\x", static_cast<unsigned char>(text[at]), 2);
             ++at;
             continue;
         }
-        const std::string written = spelt(c);
+        const std::string written = spelt(c.code_point);
         if (written.empty()) {
-            out.append(text, at, length);
+            out.append(text, at, c.length);
         } else {
             out += written;
         }
-        at += length;
+        at += c.length;
     }
     return out;
 }

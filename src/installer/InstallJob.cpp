@@ -60,17 +60,10 @@ bool is_root(const std::string& normalised)
     return rest.empty() || rest == "\\";
 }
 
-/// The system's own description of a failure, without the path that the message names already.
-std::string cause_of(const std::exception& e)
-{
-    const auto* error = dynamic_cast<const platform::Error*>(&e);
-    return error != nullptr ? error->cause() : std::string(e.what());
-}
-
 /// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
 std::string payload_problem(const std::string& payload, const std::exception& e)
 {
-    return "the payload folder " + InstallJob::quoted(payload) + " cannot be examined: " + cause_of(e);
+    return "the payload folder " + InstallJob::quoted(payload) + " cannot be examined: " + platform::cause_of(e);
 }
 
 } // namespace
@@ -125,18 +118,18 @@ void InstallJob::run()
             stop(why);
             return;
         }
-        platform::EntryKind kind = platform::EntryKind::None;
+        platform::PathKind kind = platform::PathKind::None;
         try {
             kind = platform::examine(old_file).kind;
         } catch (const std::exception& e) {
             stop(payload_problem(old_file, e));
             return;
         }
-        if (kind == platform::EntryKind::None) {
+        if (kind == platform::PathKind::None) {
             stop("the payload folder does not exist: " + quoted(old_file));
             return;
         }
-        if (kind == platform::EntryKind::Other) {
+        if (kind == platform::PathKind::Other) {
             stop("the payload is neither a file nor a folder: " + quoted(old_file));
             return;
         }
@@ -190,18 +183,18 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
         const platform::Entry entry = platform::examine(path);
         check_against_target(path, entry);
         switch (entry.kind) {
-        case platform::EntryKind::None:
+        case platform::PathKind::None:
             return; // gone since it was listed, or a link that leads nowhere
-        case platform::EntryKind::File:
+        case platform::PathKind::File:
             text += path.size();
             if (text > max_listed_text) {
                 throw too_large(path);
             }
             current_local_files.push_back(std::move(path));
             return;
-        case platform::EntryKind::Other:
+        case platform::PathKind::Other:
             return; // a pipe, a socket or a device: not the client's, and opening it could wait for ever
-        case platform::EntryKind::Folder:
+        case platform::PathKind::Folder:
             for (const Level& above : open) {
                 if (above.entry.volume == entry.volume && above.entry.index == entry.index) {
                     throw platform::Error("the payload folder " + quoted(path) + " leads back to "
@@ -254,7 +247,7 @@ std::string InstallJob::look_at_target()
         const std::vector<platform::FolderId> way = platform::folders_on_the_way(new_file);
         m_target_way.insert(way.begin(), way.end());
     } catch (const std::exception& e) {
-        return head + "what it holds cannot be told: " + cause_of(e);
+        return head + "what it holds cannot be told: " + platform::cause_of(e);
     }
     if (m_target_folders.empty()) {
         return {};
@@ -280,7 +273,7 @@ void InstallJob::check_against_target(const std::string& path, const platform::E
     if (m_target_folders.empty() && m_target_way.empty()) {
         return;
     }
-    if (entry.kind == platform::EntryKind::Folder) {
+    if (entry.kind == platform::PathKind::Folder) {
         const platform::FolderId id{ entry.volume, entry.index };
         // The removal would take what the copy is to read.
         if (m_target_folders.count(id) != 0) {
@@ -362,7 +355,7 @@ void InstallJob::copy()
         if (!checked || folder != checked_folder) {
             // A file in the folder's place is left for that file's copy to fail on. A link there
             // leads somewhere else and is no folder of ours: the tree replaces it.
-            if (platform::examine(folder).kind != platform::EntryKind::File) {
+            if (platform::examine(folder).kind != platform::PathKind::File) {
                 tree.create_folders(folder);
             }
             checked_folder = std::move(folder);
@@ -502,7 +495,7 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     try {
         real_target = ascii_lower(platform::resolved_path(target));
     } catch (const std::exception& e) {
-        return head + "what it is cannot be told: " + cause_of(e);
+        return head + "what it is cannot be told: " + platform::cause_of(e);
     }
     try {
         real_payload = ascii_lower(platform::resolved_path(payload));

@@ -29,9 +29,12 @@ public:
     std::function<void(int)> progress;
     /// One line of console output (no line end); standard output unless replaced.
     std::function<void(const std::string&)> print;
-    /// The copy step ended (whatever files failed); once per run.
+    /// Every listed file was copied, some perhaps only on the retry: the run's last act when it succeeds.
     std::function<void()> succeeded;
-    /// The run stopped before the copy step could end; the text says why.
+    /// The run failed, and the text says why: it stopped before anything was ended or removed (an unsafe
+    /// target; a payload that is missing, empty, unreadable or far too large, or whose paths would be too
+    /// long below the target), a target folder could not be created, or files still could not be copied on
+    /// the retry.
     std::function<void(const std::string&)> failed;
 
     /// Runs a command line through the command shell and waits; throws platform::Error when it

@@ -139,7 +139,7 @@ void FailureMessageLabel::set_message(const QString& lead, const QString& messag
 {
     hide_hover();
     m_pieces.clear();
-    m_fit_valid = false;
+    m_label_fit_valid = false;
     const QString whole = lead + message;
     for (int i = 0; i < whole.size(); ++i) {
         if (i >= k_most_pieces / 2 && whole.size() - i > k_most_pieces / 2) {
@@ -229,16 +229,17 @@ int FailureMessageLabel::lay_out(QTextLayout& layout, const QString& text, int w
     return lines;
 }
 
-FailureMessageLabel::Fit FailureMessageLabel::fit() const
+const FailureMessageLabel::Fit& FailureMessageLabel::label_fit() const
 {
-    if (m_fit_valid && m_fit_size == size() && m_fit_font == font()) {
-        return m_fit;
+    const QSize room = contentsRect().size();
+    if (m_label_fit_valid && m_label_fit_room == room && m_label_fit_font == font()) {
+        return m_label_fit;
     }
-    m_fit = fitted(contentsRect().width(), contentsRect().height());
-    m_fit_size = size();
-    m_fit_font = font();
-    m_fit_valid = true;
-    return m_fit;
+    m_label_fit = fit_in(room.width(), room.height());
+    m_label_fit_room = room;
+    m_label_fit_font = font();
+    m_label_fit_valid = true;
+    return m_label_fit;
 }
 
 int FailureMessageLabel::head_of(int kept) const
@@ -253,7 +254,7 @@ int FailureMessageLabel::head_of(int kept) const
     return (kept + 1) / 2;
 }
 
-FailureMessageLabel::Fit FailureMessageLabel::fitted(int width, int height) const
+FailureMessageLabel::Fit FailureMessageLabel::fit_in(int width, int height) const
 {
     Fit result;
     result.shown = joined(m_pieces, &result.marks);
@@ -292,7 +293,7 @@ FailureMessageLabel::Fit FailureMessageLabel::fitted(int width, int height) cons
 
 QStringList FailureMessageLabel::displayed_lines() const
 {
-    const Fit now = fit();
+    const Fit& now = label_fit();
     QTextLayout layout;
     bool whole = true;
     const int count = lay_out(layout, now.shown, contentsRect().width(), contentsRect().height(), &whole);
@@ -317,7 +318,7 @@ QStringList FailureMessageLabel::spelt_parts() const
 
 QString FailureMessageLabel::hover_text() const
 {
-    return fit().whole ? QString() : joined(m_pieces, nullptr);
+    return label_fit().whole ? QString() : joined(m_pieces, nullptr);
 }
 
 QWidget* FailureMessageLabel::hover_window() const
@@ -384,7 +385,7 @@ void FailureMessageLabel::show_hover(const QPoint& pointer)
         return;
     }
 
-    const Fit shown = fitted(text_width, text_height);
+    const Fit shown = fit_in(text_width, text_height);
     lay_out(layout, shown.shown, text_width, text_height, &whole);
     const int width = std::min(area.width(), widest_line(layout) + 1 + 2 * k_hover_frame);
     const int height = static_cast<int>(std::ceil(layout.boundingRect().height())) + 2 * k_hover_frame;
@@ -406,7 +407,7 @@ void FailureMessageLabel::hide_hover()
 bool FailureMessageLabel::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        if (fit().whole) {
+        if (label_fit().whole) {
             hide_hover();
             event->ignore();
         } else {
@@ -438,7 +439,7 @@ void FailureMessageLabel::hideEvent(QHideEvent* event)
 void FailureMessageLabel::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    const Fit now = fit();
+    const Fit& now = label_fit();
     QTextLayout layout;
     bool whole = true;
     const QRect area = contentsRect();

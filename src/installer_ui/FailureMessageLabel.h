@@ -59,9 +59,11 @@ private:
         QVector<QTextLayout::FormatRange> marks;
         bool whole = true;
     };
-    Fit fit() const;
     /// The most of the pieces that fit `width` × `height` (at least one line), both ends kept around an ellipsis.
-    Fit fitted(int width, int height) const;
+    Fit fit_in(int width, int height) const;
+    /// fit_in for the label's own contents; painting asks for it again and again, so it is kept until the room,
+    /// the font or the text changes.
+    const Fit& label_fit() const;
     /// How many of `kept` pieces come from the start when the middle gives way; the rest come from the end.
     int head_of(int kept) const;
     /// Lays out `text` in `width`, line after line while they fit in `height` (at least one).
@@ -79,9 +81,9 @@ private:
     int m_quoted_last = -1;
     QPointer<QWidget> m_keep_clear;
     HoverWindow* m_hover = nullptr;
-    /// The fit for the size and font it was made for; painting asks for it again and again.
-    mutable Fit m_fit;
-    mutable QSize m_fit_size;
-    mutable QFont m_fit_font;
-    mutable bool m_fit_valid = false;
+    /// label_fit() and the room and font it was made for.
+    mutable Fit m_label_fit;
+    mutable QSize m_label_fit_room;
+    mutable QFont m_label_fit_font;
+    mutable bool m_label_fit_valid = false;
 };

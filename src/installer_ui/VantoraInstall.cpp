@@ -10,13 +10,14 @@
 #include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
 #include "HostFile.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/Utf8.h"
 #include "platform/WinPath.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTextCodec>
 #include <QThread>
 #include <QWindow>
 
@@ -46,15 +46,14 @@ void report_missing(const char* object)
 }
 
 /// Strict UTF-8: a pointer file in another encoding would hand the worker a wrong folder.
-QString decode_utf8(const QByteArray& bytes, const std::string& file)
+QString decode_utf8(const std::string& bytes, const std::string& file)
 {
-    // IgnoreHeader keeps a byte-order mark as part of the text, as it was stored.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0) {
+    if (!platform::is_utf8(bytes)) {
         throw std::runtime_error("the payload pointer file " + file + " is not valid UTF-8 text");
     }
-    return text;
+    // fromUtf8 drops one byte-order mark at the start; it stays, as part of the text as it was stored.
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? QChar(0xFEFF) + text : text;
 }
 
 /// The folder dialog with the owner's window as its parent window but none of the owner's stylesheets: Qt's
@@ -107,33 +106,29 @@ std::string nearest_folder(const std::string& path)
     return folder;
 }
 
+/// The agreement frame's stylesheet, its 1 px border in `colour` on every side.
+QString agreement_frame_style(const QString& colour)
+{
+    return QStringLiteral("\n"
+                          "    #groupBox_14 {\n"
+                          "        border-top:1px solid %1;\n"
+                          "        border-bottom:1px solid  %1;\n"
+                          "        border-left:1px solid  %1;\n"
+                          "        border-right:1px solid  %1;\n"
+                          "        border-top-left-radius:0px;\n"
+                          "        border-top-right-radius:0px;\n"
+                          "        border-bottom-left-radius:0px;\n"
+                          "        border-bottom-right-radius:0px;\n"
+                          "    }\n"
+                          "   ")
+        .arg(colour);
+}
+
 } // namespace
 
-const QString VantoraInstall::group_error_style = QStringLiteral("\n"
-                                                                 "    #groupBox_14 {\n"
-                                                                 "        border-top:1px solid #FF4A4A;\n"
-                                                                 "        border-bottom:1px solid  #FF4A4A;\n"
-                                                                 "        border-left:1px solid  #FF4A4A;\n"
-                                                                 "        border-right:1px solid  #FF4A4A;\n"
-                                                                 "        border-top-left-radius:0px;\n"
-                                                                 "        border-top-right-radius:0px;\n"
-                                                                 "        border-bottom-left-radius:0px;\n"
-                                                                 "        border-bottom-right-radius:0px;\n"
-                                                                 "    }\n"
-                                                                 "   ");
+const QString VantoraInstall::group_error_style = agreement_frame_style(QStringLiteral("#FF4A4A"));
 
-const QString VantoraInstall::group_style = QStringLiteral("\n"
-                                                           "    #groupBox_14 {\n"
-                                                           "        border-top:1px solid transparent;\n"
-                                                           "        border-bottom:1px solid  transparent;\n"
-                                                           "        border-left:1px solid  transparent;\n"
-                                                           "        border-right:1px solid  transparent;\n"
-                                                           "        border-top-left-radius:0px;\n"
-                                                           "        border-top-right-radius:0px;\n"
-                                                           "        border-bottom-left-radius:0px;\n"
-                                                           "        border-bottom-right-radius:0px;\n"
-                                                           "    }\n"
-                                                           "   ");
+const QString VantoraInstall::group_style = agreement_frame_style(QStringLiteral("transparent"));
 
 const QString& VantoraInstall::user_agreement()
 {
@@ -369,11 +364,11 @@ QString VantoraInstall::resource_path() const
     const std::string file = winpath::join(folder, "tmp.txt");
     // Far above any path: a pipe, a device or a huge file in its place must neither hang nor fill the memory.
     constexpr std::size_t pointer_limit = 64 * 1024;
-    QByteArray bytes;
+    std::string bytes;
     try {
-        bytes = QByteArray::fromStdString(platform::read_small_file(file, pointer_limit));
+        bytes = platform::read_small_file(file, pointer_limit);
     } catch (const std::exception& e) {
-        throw std::runtime_error("cannot read the payload pointer file " + file + ": " + e.what());
+        throw std::runtime_error("cannot read the payload pointer file " + file + ": " + platform::cause_of(e));
     }
     // A NUL (or UTF-16 text, which is full of them) would cut every path made from this one
     // short. Line ends stay: they are part of the text as stored, and the worker names them.

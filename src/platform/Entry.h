@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,10 +11,8 @@
 // platform::Error with the system's description and the path.
 namespace platform {
 
-enum class EntryKind { None, File, Folder, Other };
-
 struct Entry {
-    EntryKind kind = EntryKind::None;
+    PathKind kind = PathKind::None;
     /// The path's own last part is a symbolic link (on Windows a reparse point), whatever it leads to.
     bool link = false;
     /// Together they name one object of the file system, whatever path leads to it.

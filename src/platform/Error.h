@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -23,5 +24,14 @@ public:
 private:
     std::string m_cause;
 };
+
+/// Throws the system error `code` (an errno value; on Windows a GetLastError code) met on `path`, which every
+/// such error names: "[Errno 2] No such file or directory: /x/y". Errors name the path as the system was given
+/// it, the host path; on Windows that is the Windows-form text the caller gave.
+[[noreturn]] void fail(int code, const std::string& path);
+
+/// The description of a failure without the path that it names, for a message that names the path itself:
+/// Error::cause() for a platform::Error, what() for anything else.
+std::string cause_of(const std::exception& e);
 
 } // namespace platform

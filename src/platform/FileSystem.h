@@ -7,6 +7,7 @@
 // Every path here is Windows-form text (see HostPath.h); failures throw platform::Error.
 namespace platform {
 
+/// What a path names; None is nothing at all (a link that leads nowhere included).
 enum class PathKind { None, File, Folder, Other };
 
 /// What the path names, links followed. Never throws: anything unreadable is None.

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// Process creation and enumeration. Failures throw platform::Error with the system's text.
+// Process creation and enumeration. Failures throw platform::Error with the system's text, followed by the
+// program or folder concerned where there is one (see platform::fail).
 namespace platform {
 
 /// Runs a command line through the command shell and waits for it; returns its exit code.

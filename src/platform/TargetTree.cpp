@@ -89,7 +89,7 @@ std::string TargetTree::absolute(const std::string& path)
 TargetTree::Place TargetTree::place(const std::string& root, const std::string& path, bool ignore_case)
 {
     if (root.find('\0') != std::string::npos) {
-        throw Error("The path holds a NUL character: " + host_path(root.substr(0, root.find('\0'))));
+        throw Error("The path holds a NUL character", host_path(root.substr(0, root.find('\0'))));
     }
     return place_below(absolute(root), path, ignore_case);
 }
@@ -97,7 +97,7 @@ TargetTree::Place TargetTree::place(const std::string& root, const std::string& 
 TargetTree::Place TargetTree::place_below(const std::string& base, const std::string& path, bool ignore_case)
 {
     if (path.find('\0') != std::string::npos) {
-        throw Error("The path holds a NUL character: " + host_path(path.substr(0, path.find('\0'))));
+        throw Error("The path holds a NUL character", host_path(path.substr(0, path.find('\0'))));
     }
     Place out;
     out.names_folder = !path.empty() && (path.back() == '\\' || path.back() == '/');
@@ -107,7 +107,7 @@ TargetTree::Place TargetTree::place_below(const std::string& base, const std::st
     out.names.clear();
     const auto rest = rest_below(base, absolute(path), ignore_case);
     if (!rest) {
-        throw Error("The path lies outside the target folder " + host_path(base) + ": " + host_path(path));
+        throw Error("The path lies outside the target folder " + host_path(base), host_path(path));
     }
     plain_names(*rest, out.names);
     return out;

@@ -121,6 +121,16 @@ std::string folder_of(const std::string& path)
     return drive + head;
 }
 
+std::string base_name(const std::string& path, const char* separators)
+{
+    const auto last = path.find_last_not_of(separators);
+    if (last == std::string::npos) {
+        return {};
+    }
+    const auto sep = path.find_last_of(separators, last);
+    return sep == std::string::npos ? path.substr(0, last + 1) : path.substr(sep + 1, last - sep);
+}
+
 std::string to_backslashes(std::string path)
 {
     std::replace(path.begin(), path.end(), '/', '\\');

@@ -32,6 +32,11 @@ bool is_absolute(const std::string& path);
 /// separators unless only a drive or share root would remain, which keeps its "\".
 std::string folder_of(const std::string& path);
 
+/// The last name of a path: what follows its last separator once trailing separators are taken off, so
+/// "C:\a\b" and "C:\a\b\" both give "b", and separators alone give "". `separators` are "\" and "/" for
+/// Windows-form text; a POSIX host's own path passes "/" alone, since "\" is part of a name there.
+std::string base_name(const std::string& path, const char* separators = "\\/");
+
 /// Every "/" turned into "\".
 std::string to_backslashes(std::string path);
 

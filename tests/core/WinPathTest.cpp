@@ -150,6 +150,20 @@ TEST(WinPathFolderOf, RootKeepsItsSeparator)
     EXPECT_EQ(winpath::folder_of("VtLauncher.exe"), "");
 }
 
+TEST(WinPathBaseName, TrailingSeparatorsDoNotChangeTheName)
+{
+    EXPECT_EQ(winpath::base_name(R"(D:\payload\VtClient.exe)"), "VtClient.exe");
+    EXPECT_EQ(winpath::base_name(R"(D:\payload\bin\)"), "bin");
+    EXPECT_EQ(winpath::base_name("D:/payload//bin//"), "bin");
+    EXPECT_EQ(winpath::base_name("VtClient.exe"), "VtClient.exe");
+    EXPECT_EQ(winpath::base_name(R"(\\)"), "");
+    EXPECT_EQ(winpath::base_name(""), "");
+    // On a POSIX host "\" belongs to the name: a file "a\VtClient.exe" is no "VtClient.exe".
+    EXPECT_EQ(winpath::base_name(R"(/opt/a\VtClient.exe)", "/"), R"(a\VtClient.exe)");
+    EXPECT_EQ(winpath::base_name("/opt/setup/", "/"), "setup");
+    EXPECT_EQ(winpath::base_name("/", "/"), "");
+}
+
 TEST(WinPathSeparators, TurnedEveryWhere)
 {
     EXPECT_EQ(winpath::to_backslashes("C:/a/b\\c/"), R"(C:\a\b\c\)");

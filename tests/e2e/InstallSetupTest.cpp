@@ -264,9 +264,24 @@ TEST_F(E2e, HelpThatCannotBeWrittenIsNoSuccess)
     EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
 }
 
-TEST_F(E2e, MissingInstallFormEndsStartUpBeforeAnythingElse)
+struct FormCase {
+    const char* name;
+    std::function<void(const fs::path&)> put; ///< puts something other than the form at its path
+    std::string says; ///< the cause that the error gives after the form's path
+};
+
+void PrintTo(const FormCase& c, std::ostream* os)
 {
-    // The executable with its interface files beside it, as it ships, minus one form.
+    *os << c.name;
+}
+
+class UnreadableInstallForm : public E2e, public testing::WithParamInterface<FormCase>
+{
+};
+
+TEST_P(UnreadableInstallForm, EndsStartUpBeforeAnythingElse)
+{
+    // The executable with its interface files beside it, as it ships, but for the install form.
     const fs::path setup = fs::path(scratch.path()) / "setup";
     fs::create_directories(setup);
     fs::copy_file(binary_dir() + "/InstallSetup", setup / "InstallSetup");
@@ -274,12 +289,24 @@ TEST_F(E2e, MissingInstallFormEndsStartUpBeforeAnythingElse)
     const fs::path form = setup / "backend/plugins/ui/ui_file/install.ui";
     ASSERT_TRUE(fs::exists(form));
     fs::remove(form);
+    GetParam().put(form);
 
     const auto r = run({ "--help" }, (setup / "InstallSetup").string());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("install.ui"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(form.string() + ": cannot read the form file: " + GetParam().says), std::string::npos)
+        << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, UnreadableInstallForm,
+    testing::Values(FormCase{ "Missing", [](const fs::path&) {}, platform::error_text(ENOENT) },
+                    // Opening a pipe would wait for a writer for ever.
+                    FormCase{ "Fifo", [](const fs::path& form) { ASSERT_EQ(::mkfifo(form.c_str(), 0644), 0); },
+                              "Not a regular file" },
+                    FormCase{ "Folder", [](const fs::path& form) { fs::create_directory(form); },
+                              "Not a regular file" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ArgsCase {
     const char* name;

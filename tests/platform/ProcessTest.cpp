@@ -100,13 +100,11 @@ TEST(Process, UnquotedProgramInAFolderWithBlanksIsFound)
     EXPECT_EQ(lines_of(read_file(out)), (std::vector<std::string>{"/S", "a b"}));
 }
 
-TEST(Process, RunAndWaitOfNothingStartableThrows)
+TEST(Process, RunAndWaitOfAnEmptyLineThrowsNotFound)
 {
-    TempDir dir;
-    const std::string unquoted_missing = (fs::u8path(dir / "no such") / "x.exe").u8string() + " /s";
-    for (const std::string& line :
-         {std::string(), std::string("   "), quoted(dir / "missing.exe") + " /s", unquoted_missing}) {
-        SCOPED_TRACE(line);
+    // A missing program is named in the error (PathErrorTest.cpp); an empty line names none.
+    for (const std::string& line : { std::string(), std::string("   ") }) {
+        SCOPED_TRACE("\"" + line + "\"");
         try {
             platform::run_and_wait(line);
             ADD_FAILURE() << "no error";
@@ -165,18 +163,6 @@ TEST(Detached, ChildRunsInTheGivenFolder)
     const auto lines = lines_of(read_file(record));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(fs::u8path(lines[0].substr(4)), fs::u8path(folder)) << lines[0];
-}
-
-TEST(Detached, MissingLauncherThrowsTheSystemsNotFoundWithItsCode)
-{
-    // The install window prints this description when the launch button finds no launcher.
-    TempDir dir;
-    try {
-        platform::start_detached(dir / "VtLauncher.exe", dir.path());
-        FAIL() << "no error";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.what(), platform::error_text(2));
-    }
 }
 
 // --- Processes by id.

@@ -2,6 +2,7 @@
 
 #include "ResourcesTestSupport.h"
 #include "TestSupport.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ std::string bare_nested_widgets(int levels)
 struct FailureCase {
     const char* name;
     std::string content; // empty: no file at all
-    const char* what;    // part of the message besides the file name
+    std::string what;    // part of the message besides the file name
 };
 
 void PrintTo(const FailureCase& row, std::ostream* os)
@@ -95,7 +96,8 @@ TEST_P(LoadUiFailure, FailsTheLoadNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadUiFailure,
     ::testing::Values(
-        FailureCase{"Missing", "", "cannot read"},
+        // The system's text with its code, as for every other caught system error.
+        FailureCase{"Missing", "", "cannot read the form file: " + platform::error_text(2)},
         FailureCase{"NotWellFormed", "<ui version=\"4.0\">\n <class>Form</class>\n <widget class=\"QWidget\">\n</ui>\n",
                     ":4:"},
         FailureCase{"EmptyFile", " ", ":1:"},

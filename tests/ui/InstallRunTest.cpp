@@ -8,6 +8,7 @@
 #include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
 #include "platform/Registry.h"
+#include "platform/System.h"
 #include "platform/WinPath.h"
 
 #include <QFileInfo>
@@ -20,6 +21,8 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <gmock/gmock.h>
 
 #include <vector>
 
@@ -94,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, PointerFileTest,
                                                         "\xEF\xBB\xBF"
                                                         "D:\\p",
                                                         QString(QChar(0xFEFF)) + "D:\\p" },
+                                           PointerCase{ "EveryByteOrderMarkKept",
+                                                        "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                        "D:\\p",
+                                                        QString(2, QChar(0xFEFF)) + "D:\\p" },
                                            PointerCase{ "Chinese", "D:\\渲染 包", QString::fromUtf8("D:\\渲染 包") }),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -101,6 +108,7 @@ struct BadPointerCase {
     const char* name;
     bool present;
     std::string bytes;
+    std::string says; ///< what the message ends with, after the file's name
 };
 
 void PrintTo(const BadPointerCase& row, std::ostream* os)
@@ -125,19 +133,23 @@ TEST_P(BadPointerFileTest, StartNamesTheFileAndLeavesTheWorkerAlone)
     } catch (const std::runtime_error& e) {
         const std::string expected_file = winpath::to_backslashes(config().appdata_path) + "\\VtClient\\tmp.txt";
         EXPECT_NE(std::string(e.what()).find(expected_file), std::string::npos) << e.what();
+        EXPECT_THAT(e.what(), testing::EndsWith(GetParam().says));
     }
     EXPECT_EQ(install->current_user_set_path, "D:\\before");
     EXPECT_TRUE(install->os_work->old_file.isEmpty());
     EXPECT_FALSE(install->os_work->isRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadPointerFileTest,
-                         ::testing::Values(BadPointerCase{ "Missing", false, "" },
-                                           BadPointerCase{ "NotUtf8", true, "D:\\\xFF\xFEpayload" },
-                                           BadPointerCase{ "Nul", true, std::string("D:\\p\0\\x", 7) },
-                                           BadPointerCase{ "Utf16WithoutMark", true, std::string("D\0:\0\\\0p\0", 8) },
-                                           BadPointerCase{ "Escape", true, "D:\\p\x1b[2J" }),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadPointerFileTest,
+    ::testing::Values(
+        // The system's text with its code, and the file named once.
+        BadPointerCase{ "Missing", false, "", "tmp.txt: " + platform::error_text(2) },
+        BadPointerCase{ "NotUtf8", true, "D:\\\xFF\xFEpayload", "tmp.txt is not valid UTF-8 text" },
+        BadPointerCase{ "Nul", true, std::string("D:\\p\0\\x", 7), "holds a control character" },
+        BadPointerCase{ "Utf16WithoutMark", true, std::string("D\0:\0\\\0p\0", 8), "holds a control character" },
+        BadPointerCase{ "Escape", true, "D:\\p\x1b[2J", "holds a control character" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallRunTest, RunCopiesThePayloadAndFinishesInOrderOnTheSuccessPage)
 {

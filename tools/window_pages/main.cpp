@@ -9,6 +9,7 @@
 #include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -82,9 +84,9 @@ int main(int argc, char* argv[])
             folder += QStringLiteral("\\unpacked-%1").arg(i);
         }
         pages->run_install();
-        pages->install_failed_label->set_message(
-            QString::fromUtf8("安装失败："),
-            "cannot read the payload folder \"" + folder + "\": what it is cannot be told: Permission denied");
+        pages->install_failed_label->set_message(QString::fromUtf8("安装失败："),
+                                                 "the payload folder \"" + folder + "\" cannot be examined: "
+                                                     + QString::fromStdString(platform::error_text(EACCES)));
         window.move(200, 200);
         // The pointer comes to rest on the line, as a user's would; tooltips show for the active window only, and
         // with no window manager nothing else activates it.

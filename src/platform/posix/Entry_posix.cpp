@@ -21,7 +21,6 @@
 
 namespace platform {
 using posix::Fd;
-using posix::fail;
 using posix::folder_flags;
 
 namespace {
@@ -66,7 +65,6 @@ namespace {
     /// The names of the subfolders of an open folder (links and files need no further look).
     std::vector<std::string> subfolders(int fd, const std::string& shown)
     {
-        std::vector<std::string> names;
         const int own = ::dup(fd);
         DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
         if (dir == nullptr) {
@@ -76,25 +74,7 @@ namespace {
             }
             fail(err, shown);
         }
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(dir);
-            if (e == nullptr) {
-                const int err = errno;
-                ::closedir(dir);
-                if (err != 0) {
-                    fail(err, shown);
-                }
-                return names;
-            }
-            const char* n = e->d_name;
-            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
-                continue;
-            }
-            if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
-                names.emplace_back(n);
-            }
-        }
+        return posix::read_names(dir, shown, true);
     }
 
 } // namespace
@@ -115,15 +95,15 @@ Entry examine(const std::string& path)
         if (err == ENOENT) {
             return {};
         }
-        throw Error(error_text(err), host);
+        fail(err, host);
     }
     if (S_ISREG(st.st_mode)) {
-        entry.kind = EntryKind::File;
+        entry.kind = PathKind::File;
     } else if (S_ISDIR(st.st_mode)) {
-        entry.kind = EntryKind::Folder;
+        entry.kind = PathKind::Folder;
         std::tie(entry.volume, entry.index) = id_of(st);
     } else {
-        entry.kind = EntryKind::Other;
+        entry.kind = PathKind::Other;
     }
     return entry;
 }
@@ -142,7 +122,7 @@ std::string resolved_path(const std::string& path)
         }
         const int err = errno;
         if (err != ENOENT && err != ENOTDIR) {
-            throw Error(error_text(err), head);
+            fail(err, head);
         }
         while (head.size() > 1 && head.back() == '/') {
             head.pop_back();
@@ -154,7 +134,7 @@ std::string resolved_path(const std::string& path)
             continue;
         }
         if (slash == 0 && head.size() == 1) {
-            throw Error(error_text(err), path);
+            fail(err, host_path(path));
         }
         const std::string last = head.substr(slash + 1);
         tail = tail.empty() ? last : last + '\\' + tail;

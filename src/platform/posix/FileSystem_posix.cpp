@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
+#include "platform/WinPath.h"
 #include "platform/posix/FileCopy_posix.h"
 
 #include <cerrno>
@@ -15,20 +16,9 @@
 namespace platform
 {
 using posix::Fd;
-using posix::fail;
 
 namespace
 {
-
-    std::string base_name(const std::string& host)
-    {
-        auto end = host.size();
-        while (end > 1 && host[end - 1] == '/') {
-            --end;
-        }
-        const auto slash = host.rfind('/', end - 1);
-        return slash == std::string::npos ? host.substr(0, end) : host.substr(slash + 1, end - slash - 1);
-    }
 
     void make_folders(const std::string& host)
     {
@@ -71,7 +61,7 @@ namespace
             }
             const int err = errno;
             if (err == EISDIR && attempt == 0) {
-                host += (host.back() == '/' ? "" : "/") + base_name(source_host);
+                host += (host.back() == '/' ? "" : "/") + winpath::base_name(source_host, "/");
                 continue;
             }
             // Windows replaces a read-only file on a re-install once its attribute is cleared; so do we.
@@ -108,24 +98,7 @@ std::vector<std::string> list_folder(const std::string& folder)
     if (dir == nullptr) {
         fail(errno, host);
     }
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            const int err = errno;
-            ::closedir(dir);
-            if (err != 0) {
-                fail(err, host);
-            }
-            return names;
-        }
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
-            continue;
-        }
-        names.emplace_back(n);
-    }
+    return posix::read_names(dir, host);
 }
 
 void create_folders(const std::string& folder)
@@ -156,7 +129,7 @@ void copy_file(const std::string& from, const std::string& to)
         fail(errno, target_host);
     }
     if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
-        throw Error("the source and the target are the same file: " + target_host);
+        throw Error("the source and the target are the same file", target_host);
     }
     if (dst.st_size > 0 && ::ftruncate(out.get(), 0) != 0) {
         fail(errno, target_host);

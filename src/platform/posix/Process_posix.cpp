@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
+#include "platform/WinPath.h"
 #include "platform/posix/Mount_posix.h"
 
 #include <algorithm>
@@ -153,7 +155,7 @@ private:
 };
 
 /// Starts `file` (searched on PATH when it has no "/") with the arguments; glibc's posix_spawn
-/// reports a failed exec synchronously, so a missing program throws here.
+/// reports a failed exec synchronously, so a missing program throws here, naming it.
 pid_t spawn(const std::string& file, const std::vector<std::string>& args, const FileActions& actions,
             short flags = 0)
 {
@@ -172,7 +174,7 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& args, const
     const int rc = posix_spawnp(&pid, file.c_str(), actions.get(), &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        throw_errno(rc);
+        fail(rc, file);
     }
     return pid;
 }
@@ -207,7 +209,8 @@ std::string program_file(const std::string& host)
 /// Reads a command line the way CreateProcessW does when it is given no application name: a
 /// quoted program name is taken whole; otherwise the text up to each blank in turn is tried as
 /// the program until one names a file, so "C:\my dir\uninst.exe /S" starts "C:\my dir\uninst.exe"
-/// unless a file "C:\my" exists. Returns the file to start and the arguments, argv[0] first.
+/// unless a file "C:\my" exists. Returns the file to start and the arguments, argv[0] first. When
+/// nothing is found, the error names the first of the names tried, as Windows tries it first.
 std::pair<std::string, std::vector<std::string>> program_and_arguments(const std::string& line)
 {
     const std::size_t begin = skip_blanks(line);
@@ -227,7 +230,11 @@ std::pair<std::string, std::vector<std::string>> program_and_arguments(const std
             return {file, args};
         }
     }
-    throw_errno(ENOENT);
+    const std::size_t first_blank = std::min(line.find_first_of(" \t", begin), line.size());
+    if (first_blank == begin) {
+        throw_errno(ENOENT); // an empty line names nothing
+    }
+    fail(ENOENT, host_path(line.substr(begin, first_blank - begin)));
 }
 
 int wait_for(pid_t pid)
@@ -254,12 +261,6 @@ void reap_later(pid_t pid)
     }).detach();
 }
 
-std::string base_name(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 /// The name of the file that a process executed, as Windows lists it for a process: the image name.
 /// `comm` is the command name from its stat line.
 std::string image_name(const std::string& proc_dir, const std::string& comm)
@@ -276,7 +277,7 @@ std::string image_name(const std::string& proc_dir, const std::string& comm)
     }
     // The command name is the start of the executed file's name, cut to the kernel's 15 bytes.
     const auto cut = [](const std::string& name) { return name.substr(0, 15); };
-    const std::string executable = base_name(exe);
+    const std::string executable = winpath::base_name(exe, "/");
     if (cut(executable) == comm) {
         return executable;
     }
@@ -290,7 +291,7 @@ std::string image_name(const std::string& proc_dir, const std::string& comm)
     std::ifstream cmdline(proc_dir + "/cmdline", std::ios::binary);
     std::string word;
     for (int index = 0; index < 3 && std::getline(cmdline, word, '\0'); ++index) {
-        const std::string script = base_name(word);
+        const std::string script = winpath::base_name(word, "/");
         if (index > 0 && !script.empty() && cut(script) == comm) {
             return script;
         }
@@ -303,7 +304,7 @@ std::vector<ProcessInfo> read_proc()
     std::vector<ProcessInfo> list;
     DIR* dir = opendir("/proc");
     if (dir == nullptr) {
-        throw_errno(errno);
+        fail(errno, "/proc");
     }
     while (const dirent* e = readdir(dir)) {
         const std::string id = e->d_name;
@@ -344,43 +345,27 @@ bool valid_pid(std::uint32_t id)
 }
 
 /// An image name as Windows compares it: every character upper-cased by its simple mapping, so
-/// "vtclient.EXE" and "VtClient.exe" name the same program. Bytes that are not UTF-8 stay apart
-/// from every character.
+/// "vtclient.EXE" and "VtClient.exe" name the same program. Bytes that are not UTF-8 (an overlong form
+/// or an encoded surrogate among them) stay apart from every character.
 std::wstring image_name_key(const std::string& name)
 {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     std::wstring key;
     for (std::size_t i = 0; i < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        std::size_t length = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if ((lead >> 5) == 0x6) {
-            length = 2;
-        } else if ((lead >> 4) == 0xE) {
-            length = 3;
-        } else if ((lead >> 3) == 0x1E) {
-            length = 4;
-        }
-        bool valid = length > 0 && i + length <= name.size();
-        auto c = static_cast<wint_t>(length > 1 ? lead & (0x7F >> length) : lead);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(name[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            key += static_cast<wchar_t>(0xDC00 + lead);
+        const Utf8Char c = read_utf8(name, i);
+        if (!c.valid) {
+            key += static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(name[i]));
             ++i;
             continue;
         }
+        auto upper = static_cast<wint_t>(c.code_point);
         if (utf8 != nullptr) {
-            c = towupper_l(c, utf8);
-        } else if (c >= 'a' && c <= 'z') {
-            c -= 'a' - 'A';
+            upper = towupper_l(upper, utf8);
+        } else if (upper >= 'a' && upper <= 'z') {
+            upper -= 'a' - 'A';
         }
-        key += static_cast<wchar_t>(c);
-        i += length;
+        key += static_cast<wchar_t>(upper);
+        i += c.length;
     }
     return key;
 }
@@ -687,7 +672,17 @@ void start_detached(const std::string& program, const std::string& working_folde
 {
     FileActions actions;
     if (!working_folder.empty()) {
-        actions.chdir(host_path(working_folder));
+        // Looked at first: the child's failure to enter it would read as a missing program.
+        const std::string folder = host_path(working_folder);
+        struct stat st {
+        };
+        if (::stat(folder.c_str(), &st) != 0) {
+            fail(errno, folder);
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            fail(ENOTDIR, folder);
+        }
+        actions.chdir(folder);
     }
     // Like CreateProcessW given a program name: no search on PATH, and a relative name is taken
     // from the installer's working folder, not from the child's.

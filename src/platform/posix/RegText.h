@@ -44,9 +44,6 @@ std::string serialise(const Hive& hive);
 /// Names of keys and values compare without regard to case, as on Windows.
 bool same_name(const std::string& a, const std::string& b);
 
-/// Whether the text is well-formed UTF-8.
-bool valid_utf8(const std::string& text);
-
 Section* find_section(Hive& hive, const std::string& path);
 
 /// The value of that name in the section, or null.

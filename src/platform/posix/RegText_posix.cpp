@@ -14,47 +14,7 @@ const std::uint32_t kReplacement = 0xFFFD;
 
 // --- Unicode.
 
-/// The code point that starts at `i`, moving `i` past it; malformed UTF-8 gives U+FFFD for one byte.
-std::uint32_t next_code_point(const std::string& s, std::size_t& i, bool& ok)
-{
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t least = 0;
-    if (b < 0x80) {
-        ++i;
-        return b;
-    } else if (b >= 0xC2 && b < 0xE0) {
-        len = 2;
-        cp = b & 0x1Fu;
-        least = 0x80;
-    } else if (b >= 0xE0 && b < 0xF0) {
-        len = 3;
-        cp = b & 0x0Fu;
-        least = 0x800;
-    } else if (b >= 0xF0 && b < 0xF5) {
-        len = 4;
-        cp = b & 0x07u;
-        least = 0x10000;
-    }
-    bool good = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; good && k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        good = (c & 0xC0u) == 0x80u;
-        cp = (cp << 6) | (c & 0x3Fu);
-    }
-    good = good && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (!good) {
-        ok = false;
-        ++i;
-        return kReplacement;
-    }
-    i += len;
-    return cp;
-}
-
-
-/// UTF-8 text as UTF-16LE bytes.
+/// UTF-8 text as UTF-16LE bytes; a byte that begins no valid character becomes U+FFFD.
 std::string to_utf16le(const std::string& text)
 {
     std::string out;
@@ -63,9 +23,10 @@ std::string to_utf16le(const std::string& text)
         out += static_cast<char>(u & 0xFF);
         out += static_cast<char>(u >> 8);
     };
-    bool ok = true;
     for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t cp = next_code_point(text, i, ok);
+        const Utf8Char c = read_utf8(text, i);
+        std::uint32_t cp = c.valid ? c.code_point : kReplacement;
+        i += c.valid ? c.length : 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             unit(0xD800 + (cp >> 10));
@@ -80,23 +41,13 @@ std::string to_utf16le(const std::string& text)
 /// UTF-16LE bytes from `start` as UTF-8 text; a lone surrogate becomes U+FFFD.
 std::string from_utf16le(const std::string& bytes, std::size_t start = 0)
 {
-    std::string out;
-    const auto unit_at = [&bytes](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]))
-            | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    };
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
     for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t cp = unit_at(i);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit_at(i + 2) >= 0xDC00
-            && unit_at(i + 2) < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00);
-            i += 2;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = kReplacement;
-        }
-        append_utf8(out, cp);
+        units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
+                                       | static_cast<unsigned char>(bytes[i + 1]) << 8);
     }
-    return out;
+    return utf16_to_utf8(units, LoneSurrogate::Replace);
 }
 
 // --- Lines.
@@ -323,15 +274,6 @@ bool read_value(const std::vector<std::string>& lines, std::size_t& i, Entry& e)
 }
 
 } // namespace
-
-bool valid_utf8(const std::string& text)
-{
-    bool ok = true;
-    for (std::size_t i = 0; i < text.size() && ok;) {
-        next_code_point(text, i, ok);
-    }
-    return ok;
-}
 
 bool same_name(const std::string& a, const std::string& b)
 {

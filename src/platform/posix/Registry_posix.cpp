@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
 #include "platform/posix/RegText.h"
 
 #include <algorithm>
@@ -37,15 +38,9 @@ const auto kLockWait = std::chrono::seconds(5);
     throw Error(error_text(code));
 }
 
-/// A failure on one of the stand-in's files names it: the system's own text says nothing of where.
-[[noreturn]] void fail(int code, const std::string& path)
-{
-    throw Error(error_text(code) + ": " + path);
-}
-
 [[noreturn]] void fail_not_regular(const std::string& path)
 {
-    throw Error("Not a regular file: " + path);
+    throw Error("Not a regular file", path);
 }
 
 std::string hive_path()
@@ -116,7 +111,7 @@ Hive read_hive(const std::string& file)
 {
     const std::string bytes = read_bytes(file);
     if (!regtext::is_export(bytes)) {
-        throw Error("Not a registry file, left as it is: " + file);
+        throw Error("Not a registry file, left as it is", file);
     }
     return regtext::parse(bytes);
 }
@@ -339,7 +334,7 @@ void check_name(const std::string& name, bool is_key)
     if (name.find_first_of(forbidden) != std::string::npos) {
         throw_errno(EINVAL);
     }
-    if (!regtext::valid_utf8(name)) {
+    if (!is_utf8(name)) {
         throw_errno(EILSEQ);
     }
 }
@@ -386,7 +381,7 @@ void set_entry(const std::unique_ptr<RegKey::Impl>& handle, Entry entry)
         throw_errno(EACCES);
     }
     check_name(entry.name, false);
-    if (!regtext::valid_utf8(entry.text)) {
+    if (!is_utf8(entry.text)) {
         throw_errno(EILSEQ);
     }
     change_hive([&](Hive& hive) {

@@ -17,9 +17,10 @@ namespace platform {
 
 std::uint64_t free_bytes(const std::string& folder)
 {
+    const std::string host = host_path(folder);
     struct statvfs st {};
-    if (statvfs(host_path(folder).c_str(), &st) != 0) {
-        throw Error(error_text(errno));
+    if (statvfs(host.c_str(), &st) != 0) {
+        fail(errno, host);
     }
     return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
@@ -70,9 +71,10 @@ std::vector<std::string> program_arguments(int argc, char** argv)
 std::string executable_path()
 {
     char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    const char* const self = "/proc/self/exe";
+    const ssize_t n = readlink(self, buf, sizeof buf - 1);
     if (n < 0) {
-        throw Error(error_text(errno));
+        fail(errno, self);
     }
     return std::string(buf, static_cast<std::size_t>(n));
 }

@@ -16,7 +16,6 @@
 
 namespace platform {
 using posix::Fd;
-using posix::fail;
 using posix::folder_flags;
 
 namespace {
@@ -27,12 +26,6 @@ namespace {
     std::string below(const std::string& host, const std::string& name)
     {
         return !host.empty() && host.back() == '/' ? host + name : host + '/' + name;
-    }
-
-    std::string base_name(const std::string& host)
-    {
-        const auto slash = host.rfind('/');
-        return slash == std::string::npos ? host : host.substr(slash + 1);
     }
 
     bool same_file(const struct stat& a, const struct stat& b)
@@ -128,7 +121,7 @@ namespace {
             } else if (S_ISDIR(st.st_mode)) {
                 fail(EISDIR, t.shown);
             } else if (same_file(st, src)) {
-                throw Error("the source and the target are the same file: " + t.shown);
+                throw Error("the source and the target are the same file", t.shown);
             } else if (::unlinkat(t.folder, t.name.c_str(), 0) != 0 && errno != ENOENT) {
                 fail(errno, t.shown);
             }
@@ -194,7 +187,7 @@ struct TargetTree::Handles {
         if (!above.exists) {
             fail(errno, parent_host);
         }
-        root = open_folder(parent.get(), base_name(root_host), create, shown.empty() ? root_host : shown,
+        root = open_folder(parent.get(), winpath::base_name(root_host, "/"), create, shown.empty() ? root_host : shown,
                            above.mount);
         mount = above.mount;
         return root.get();
@@ -254,7 +247,7 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
 
     const bool into_folder = place.names_folder || place.names.empty();
     const std::size_t depth = into_folder ? place.names.size() : place.names.size() - 1;
-    const std::string source_name = base_name(source_host);
+    const std::string source_name = winpath::base_name(source_host, "/");
     Target t;
     t.name = into_folder ? source_name : place.names.back();
     t.shown = m_handles->root_host;

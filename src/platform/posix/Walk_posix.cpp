@@ -2,7 +2,6 @@
 
 #include "platform/Error.h"
 #include "platform/HostPath.h"
-#include "platform/System.h"
 
 #include <cerrno>
 
@@ -16,7 +15,7 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
     const std::string path = host_path(folder);
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) {
-        throw Error(error_text(errno));
+        fail(errno, path);
     }
     std::vector<WalkEntry> entries;
     while (const dirent* e = readdir(dir)) {
@@ -41,9 +40,10 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
 
 std::uint64_t file_size(const std::string& path)
 {
+    const std::string host = host_path(path);
     struct stat st {};
-    if (stat(host_path(path).c_str(), &st) != 0) {
-        throw Error(error_text(errno));
+    if (stat(host.c_str(), &st) != 0) {
+        fail(errno, host);
     }
     return static_cast<std::uint64_t>(st.st_size);
 }

@@ -15,7 +15,7 @@ namespace platform {
 
 using win32::error_message;
 using win32::to_utf8;
-using win32::to_wide;
+using win32::to_wide_path;
 
 namespace {
 
@@ -57,7 +57,7 @@ namespace {
     /// The identity of the folder the path leads to; nothing when it leads to no folder.
     std::optional<FolderId> folder_id(const std::string& path)
     {
-        HANDLE h = open_followed(to_wide(path));
+        HANDLE h = open_followed(to_wide_path(path));
         if (h == INVALID_HANDLE_VALUE) {
             return std::nullopt;
         }
@@ -73,7 +73,7 @@ namespace {
     /// A folder where a volume is mounted (a mount point of a volume, not a junction to a folder).
     bool is_volume_mount_point(const std::string& folder)
     {
-        std::wstring wide = to_wide(folder);
+        std::wstring wide = to_wide_path(folder);
         if (wide.empty() || (wide.back() != L'\\' && wide.back() != L'/')) {
             wide += L'\\';
         }
@@ -85,7 +85,7 @@ namespace {
     /// the folder, since the removal cannot empty it either.
     std::vector<WIN32_FIND_DATAW> folder_entries(const std::string& folder)
     {
-        std::wstring pattern = to_wide(folder);
+        std::wstring pattern = to_wide_path(folder);
         if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
             pattern += L'\\';
         }
@@ -98,7 +98,7 @@ namespace {
             if (err == ERROR_FILE_NOT_FOUND || err == ERROR_ACCESS_DENIED) {
                 return entries;
             }
-            throw Error(error_message(err), folder);
+            fail(err, folder);
         }
         do {
             const wchar_t* n = data.cFileName;
@@ -109,7 +109,7 @@ namespace {
         const DWORD err = GetLastError();
         FindClose(find);
         if (err != ERROR_NO_MORE_FILES) {
-            throw Error(error_message(err), folder);
+            fail(err, folder);
         }
         return entries;
     }
@@ -118,14 +118,14 @@ namespace {
 
 Entry examine(const std::string& path)
 {
-    const std::wstring wide = to_wide(path);
+    const std::wstring wide = to_wide_path(path);
     DWORD attrs = GetFileAttributesW(wide.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) {
         const DWORD err = GetLastError();
         if (names_nothing(err)) {
             return {};
         }
-        throw Error(error_message(err), path);
+        fail(err, path);
     }
     Entry entry;
     const bool link = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -137,23 +137,23 @@ Entry examine(const std::string& path)
             if (names_nothing(err)) {
                 return {}; // a link that leads nowhere
             }
-            throw Error(error_message(err), path);
+            fail(err, path);
         }
         BY_HANDLE_FILE_INFORMATION info{};
         const BOOL ok = GetFileInformationByHandle(h, &info);
         const DWORD err = GetLastError();
         CloseHandle(h);
         if (!ok) {
-            throw Error(error_message(err), path);
+            fail(err, path);
         }
         attrs = info.dwFileAttributes;
         entry.volume = info.dwVolumeSerialNumber;
         entry.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     }
     if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
-        entry.kind = EntryKind::Folder;
+        entry.kind = PathKind::Folder;
     } else {
-        entry.kind = (attrs & FILE_ATTRIBUTE_DEVICE) ? EntryKind::Other : EntryKind::File;
+        entry.kind = (attrs & FILE_ATTRIBUTE_DEVICE) ? PathKind::Other : PathKind::File;
         entry.volume = entry.index = 0;
     }
     return entry;
@@ -165,19 +165,19 @@ std::string resolved_path(const std::string& path)
     std::string head = full_path(path);
     std::string tail;
     for (;;) {
-        HANDLE h = open_followed(to_wide(head));
+        HANDLE h = open_followed(to_wide_path(head));
         if (h != INVALID_HANDLE_VALUE) {
             const std::string out = final_path(h);
             const DWORD err = GetLastError();
             CloseHandle(h);
             if (out.empty()) {
-                throw Error(error_message(err), head);
+                fail(err, head);
             }
             return tail.empty() ? winpath::normalize(out) : winpath::normalize(winpath::join(out, tail));
         }
         const DWORD err = GetLastError();
         if (!names_nothing(err)) {
-            throw Error(error_message(err), head);
+            fail(err, head);
         }
         const std::string parent = winpath::folder_of(head);
         if (parent.empty() || parent.size() >= head.size()) {
@@ -196,7 +196,7 @@ std::string resolved_path(const std::string& path)
 TreeSurvey survey_tree(const std::string& folder)
 {
     TreeSurvey survey;
-    const DWORD attrs = GetFileAttributesW(to_wide(folder).c_str());
+    const DWORD attrs = GetFileAttributesW(to_wide_path(folder).c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
         return survey;
     }
@@ -219,7 +219,7 @@ TreeSurvey survey_tree(const std::string& folder)
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 continue;
             }
-            const std::string path = winpath::join(here, to_utf8(data.cFileName));
+            const std::string path = winpath::join(here, win32::entry_name(data.cFileName, here));
             if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
                 if (data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT && is_volume_mount_point(path)) {
                     survey.mount_point = path;
@@ -267,12 +267,12 @@ std::vector<FolderId> folders_on_the_way(const std::string& path, Way way_from)
             add(reached);
             const std::string next = winpath::join(reached, rest.substr(i, end - i));
             i = end + 1;
-            const DWORD attrs = GetFileAttributesW(to_wide(next).c_str());
+            const DWORD attrs = GetFileAttributesW(to_wide_path(next).c_str());
             if (attrs == INVALID_FILE_ATTRIBUTES) {
                 return way;
             }
             if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
-                HANDLE h = open_followed(to_wide(next));
+                HANDLE h = open_followed(to_wide_path(next));
                 if (h == INVALID_HANDLE_VALUE) {
                     return way;
                 }
@@ -296,7 +296,7 @@ std::vector<FolderId> folders_on_the_way(const std::string& path, Way way_from)
             return way;
         }
     }
-    throw Error(error_message(ERROR_CANT_RESOLVE_FILENAME), path);
+    fail(ERROR_CANT_RESOLVE_FILENAME, path);
 }
 
 } // namespace platform

@@ -8,26 +8,11 @@
 
 namespace platform::win32 {
 
-void fail(unsigned long code, const std::string& path)
-{
-    throw Error(error_message(code), path);
-}
-
-std::string base_name(const std::string& path)
-{
-    auto end = path.size();
-    while (end > 0 && (path[end - 1] == '\\' || path[end - 1] == '/')) {
-        --end;
-    }
-    const auto sep = path.find_last_of("\\/", end == 0 ? 0 : end - 1);
-    return sep == std::string::npos ? path.substr(0, end) : path.substr(sep + 1, end - sep - 1);
-}
-
 void copy_with_attributes(const std::string& from, const std::string& to, bool into_folder)
 {
-    const std::wstring source = to_wide(from);
+    const std::wstring source = to_wide_path(from);
     std::string target_text = to;
-    std::wstring target = to_wide(to);
+    std::wstring target = to_wide_path(to);
 
     WIN32_FILE_ATTRIBUTE_DATA src{};
     if (!GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &src)) {
@@ -49,8 +34,8 @@ void copy_with_attributes(const std::string& from, const std::string& to, bool i
             fail(err, target_text);
         }
         if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && attempt == 0 && into_folder) {
-            target_text = winpath::join(target_text, base_name(from));
-            target = to_wide(target_text);
+            target_text = winpath::join(target_text, winpath::base_name(from));
+            target = to_wide_path(target_text);
         } else if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
             // A re-install must be able to replace what the previous one left read-only.
             if (!SetFileAttributesW(target.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY))) {

@@ -5,15 +5,9 @@
 // The file copy that platform::copy_file and TargetTree share on Windows.
 namespace platform::win32 {
 
-/// Throws platform::Error with the system's text for `code` and the path.
-[[noreturn]] void fail(unsigned long code, const std::string& path);
-
 /// CopyFileW of `from` to `to`, then the source's access and modification times and its attributes on the copy;
 /// a read-only file at `to` is replaced. With `into_folder`, a folder at `to` takes the copy under the source's
 /// own name. CopyFileW removes what it wrote when it fails.
 void copy_with_attributes(const std::string& from, const std::string& to, bool into_folder);
-
-/// The last name of a path.
-std::string base_name(const std::string& path);
 
 } // namespace platform::win32

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Error.h"
+#include "platform/Utf8.h"
 #include "platform/WinPath.h"
 #include "platform/win32/FileCopy_win.h"
 #include "platform/win32/Utf16.h"
@@ -11,9 +12,8 @@ namespace platform
 {
 
 using win32::error_message;
-using win32::fail;
 using win32::to_utf8;
-using win32::to_wide;
+using win32::to_wide_path;
 
 namespace
 {
@@ -39,7 +39,7 @@ namespace
 
     void make_folders(const std::string& path)
     {
-        const std::wstring wide = to_wide(path);
+        const std::wstring wide = to_wide_path(path);
         if (CreateDirectoryW(wide.c_str(), nullptr)) {
             return;
         }
@@ -67,7 +67,7 @@ namespace
 PathKind path_kind(const std::string& path)
 {
     try {
-        const DWORD attrs = followed_attributes(to_wide(path));
+        const DWORD attrs = followed_attributes(to_wide_path(path));
         if (attrs == INVALID_FILE_ATTRIBUTES) {
             return PathKind::None;
         }
@@ -82,7 +82,7 @@ PathKind path_kind(const std::string& path)
 
 std::vector<std::string> list_folder(const std::string& folder)
 {
-    std::wstring pattern = to_wide(folder);
+    std::wstring pattern = to_wide_path(folder);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
         pattern += L'\\';
     }
@@ -97,16 +97,19 @@ std::vector<std::string> list_folder(const std::string& folder)
         }
         fail(err, folder);
     }
+    struct Close {
+        HANDLE find;
+        ~Close() { FindClose(find); }
+    } close{ find };
     std::vector<std::string> names;
     do {
         const wchar_t* n = data.cFileName;
         if (n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0'))) {
             continue;
         }
-        names.push_back(to_utf8(n));
+        names.push_back(win32::entry_name(n, folder));
     } while (FindNextFileW(find, &data));
     const DWORD err = GetLastError();
-    FindClose(find);
     if (err != ERROR_NO_MORE_FILES) {
         fail(err, folder);
     }
@@ -167,7 +170,7 @@ namespace {
 
 std::string read_small_file(const std::string& path, std::size_t limit)
 {
-    const std::wstring wide = to_wide(path);
+    const std::wstring wide = to_wide_path(path);
     // Looked at before it is opened: a device or a pipe is never opened at all.
     const DWORD attrs = followed_attributes(wide);
     if (attrs == INVALID_FILE_ATTRIBUTES) {
@@ -217,9 +220,8 @@ std::size_t path_units(const std::string& path)
     // Every UTF-8 sequence is one UTF-16 unit, but a four-byte one (beyond the BMP) is two.
     std::size_t units = 0;
     for (const char c : path) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u & 0xC0) != 0x80) {
-            units += u >= 0xF0 ? 2 : 1;
+        if (!continues_utf8(c)) {
+            units += static_cast<unsigned char>(c) >= 0xF0 ? 2 : 1;
         }
     }
     return units;

@@ -17,6 +17,7 @@ namespace platform {
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide;
+using win32::to_wide_path;
 
 namespace {
 
@@ -44,8 +45,9 @@ private:
 }
 
 /// CreateProcessW with no inherited handles and the installer's environment; the caller owns the
-/// returned process handle.
-HANDLE create_process(const wchar_t* application, std::wstring command_line, DWORD flags, const wchar_t* folder)
+/// returned process handle. A failure names `program`, or `folder_text` when the working folder is what failed.
+HANDLE create_process(const wchar_t* application, std::wstring command_line, DWORD flags, const wchar_t* folder,
+                      const std::string& program, const std::string& folder_text = {})
 {
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -54,7 +56,8 @@ HANDLE create_process(const wchar_t* application, std::wstring command_line, DWO
     command_line.push_back(L'\0');
     if (!CreateProcessW(application, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &si,
                         &pi)) {
-        throw_last_error();
+        const DWORD err = GetLastError();
+        fail(err, err == ERROR_DIRECTORY && folder != nullptr ? folder_text : program);
     }
     CloseHandle(pi.hThread);
     return pi.hProcess;
@@ -82,14 +85,27 @@ std::wstring command_shell()
     return L"cmd.exe";
 }
 
+/// The program as a command line names it, the way CreateProcessW tries it first: the text in the
+/// double quotes it begins with, or else up to the first blank.
+std::string program_named(const std::string& command_line)
+{
+    const std::size_t begin = command_line.find_first_not_of(" \t");
+    if (command_line[begin] == '"') {
+        const std::size_t end = command_line.find('"', begin + 1);
+        return command_line.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+    }
+    return command_line.substr(begin, command_line.find_first_of(" \t", begin) - begin);
+}
+
 } // namespace
 
 int run_shell(const std::string& command_line)
 {
     // /s and the outer quotes: cmd.exe then strips exactly those two quotes and keeps the
     // command's own quoting (rd /q /s "C:\a b") intact, whatever the command begins with.
-    const std::wstring line = L"\"" + command_shell() + L"\" /s /c \"" + to_wide(command_line) + L"\"";
-    Handle process(create_process(nullptr, line, 0, nullptr));
+    const std::wstring shell = command_shell();
+    const std::wstring line = L"\"" + shell + L"\" /s /c \"" + to_wide(command_line) + L"\"";
+    Handle process(create_process(nullptr, line, 0, nullptr, to_utf8(shell)));
     return wait_for(process.get());
 }
 
@@ -98,18 +114,18 @@ int run_and_wait(const std::string& command_line)
     if (command_line.find_first_not_of(" \t") == std::string::npos) {
         throw Error(error_message(ERROR_FILE_NOT_FOUND));
     }
-    Handle process(create_process(nullptr, to_wide(command_line), 0, nullptr));
+    Handle process(create_process(nullptr, to_wide(command_line), 0, nullptr, program_named(command_line)));
     return wait_for(process.get());
 }
 
 void start_detached(const std::string& program, const std::string& working_folder)
 {
-    const std::wstring app = to_wide(program);
-    const std::wstring folder = to_wide(working_folder);
+    const std::wstring app = to_wide_path(program);
+    const std::wstring folder = to_wide_path(working_folder);
     // The program is named apart from the command line, so blanks in its path cannot make
     // CreateProcessW try a shorter prefix of it first; the quoted copy is its argv[0].
     Handle process(create_process(app.c_str(), L"\"" + app + L"\"", DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP,
-                                  folder.empty() ? nullptr : folder.c_str()));
+                                  folder.empty() ? nullptr : folder.c_str(), program, working_folder));
 }
 
 std::intptr_t shell_execute(const std::string& verb, const std::string& file, const std::string& parameters,

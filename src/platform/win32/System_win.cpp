@@ -19,23 +19,20 @@ namespace platform {
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide;
+using win32::to_wide_path;
 
 namespace {
 
 /// The length of `text` without an unfinished UTF-8 sequence at its end.
 std::size_t complete_utf8_length(const std::string& text)
 {
-    std::size_t lead = text.size();
-    while (lead > 0 && text.size() - lead < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
-        --lead;
+    // Only one of the last three bytes can begin a sequence that the end of the text cuts short.
+    for (std::size_t at = text.size() > 3 ? text.size() - 3 : 0; at < text.size(); ++at) {
+        if (read_utf8(text, at).cut_short) {
+            return at;
+        }
     }
-    if (lead == 0) {
-        return text.size();
-    }
-    const auto byte = static_cast<unsigned char>(text[lead - 1]);
-    const std::size_t needed = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    const std::size_t have = text.size() - lead + 1;
-    return have < needed ? lead - 1 : text.size();
+    return text.size();
 }
 
 /// Writes a stream's UTF-8 text to a console as UTF-16. The C runtime's bytes would be read through
@@ -166,7 +163,7 @@ std::string login_name()
 
 std::string full_path(const std::string& path)
 {
-    const std::wstring in = to_wide(path);
+    const std::wstring in = to_wide_path(path);
     DWORD size = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
     for (int attempt = 0; attempt < 3 && size > 0; ++attempt) {
         std::vector<wchar_t> buf(size);
@@ -179,7 +176,7 @@ std::string full_path(const std::string& path)
         }
         size = n; // the current folder changed in between and the result grew
     }
-    throw Error(error_message(GetLastError()));
+    fail(GetLastError(), path);
 }
 
 std::optional<std::string> environment(const std::string& name)
@@ -204,25 +201,6 @@ std::optional<std::string> environment(const std::string& name)
 }
 
 namespace {
-
-// UTF-16 to UTF-8 that never fails: a surrogate without its partner is written in its own
-// three-byte form instead of being replaced, so the argument stays distinguishable.
-std::string to_wtf8(const wchar_t* text, std::size_t size)
-{
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        std::uint32_t c = static_cast<std::uint16_t>(text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < size) {
-            const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        append_utf8(out, c);
-    }
-    return out;
-}
 
 /// Splits a command line into words as the Microsoft C runtime splits it into argv (its rules since
 /// Visual C++ 2008). The program name runs to the first blank outside double quotes, and its quotes
@@ -292,7 +270,9 @@ std::vector<std::string> program_arguments(int, char**)
     // split by the same rules, holds them whole.
     std::vector<std::string> words;
     for (const std::wstring& word : split_like_the_runtime(GetCommandLineW())) {
-        words.push_back(to_wtf8(word.data(), word.size()));
+        // Converted so that it never fails: a lone surrogate keeps its own form and the argument stays
+        // distinguishable.
+        words.push_back(utf16_to_utf8(std::u16string(word.begin(), word.end()), LoneSurrogate::Keep));
     }
     return words;
 }

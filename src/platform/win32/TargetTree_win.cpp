@@ -12,8 +12,7 @@
 
 namespace platform {
 
-using win32::fail;
-using win32::to_wide;
+using win32::to_wide_path;
 
 namespace {
 
@@ -36,7 +35,7 @@ namespace {
         }
         FindClose(find);
         if (data.dwReserved0 == 0) {
-            throw Error("A reparse point of an unknown kind: " + shown);
+            throw Error("A reparse point of an unknown kind", shown);
         }
         return IsReparseTagNameSurrogate(data.dwReserved0);
     }
@@ -55,7 +54,7 @@ namespace {
     /// an error otherwise. `shown` names it in errors.
     void real_folder(const std::string& path, bool create, const std::string& shown)
     {
-        const std::wstring wide = to_wide(path);
+        const std::wstring wide = to_wide_path(path);
         for (int round = 0; round < swap_rounds; ++round) {
             const DWORD attrs = GetFileAttributesW(wide.c_str());
             if (attrs == INVALID_FILE_ATTRIBUTES) {
@@ -140,14 +139,14 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
     for (std::size_t i = 0; i < depth; ++i) {
         target = winpath::join(target, place.names[i]);
     }
-    target = winpath::join(target, into_folder ? win32::base_name(from) : place.names.back());
+    target = winpath::join(target, into_folder ? winpath::base_name(from) : place.names.back());
     m_handles->check_below(m_root, place.names, depth, false, target);
 
     // CopyFileW would write through a link at the target; it goes first. A real folder there takes the copy
     // under the source's name, and a link at that place goes too.
     bool was_there = false;
     for (int step = 0; step < 2; ++step) {
-        const std::wstring wide = to_wide(target);
+        const std::wstring wide = to_wide_path(target);
         const DWORD attrs = GetFileAttributesW(wide.c_str());
         was_there = attrs != INVALID_FILE_ATTRIBUTES;
         if (is_link(attrs, wide, target)) {
@@ -158,7 +157,7 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
         if (!was_there || !(attrs & FILE_ATTRIBUTE_DIRECTORY) || step == 1) {
             break;
         }
-        target = winpath::join(target, win32::base_name(from));
+        target = winpath::join(target, winpath::base_name(from));
     }
     try {
         win32::copy_with_attributes(from, target, false);
@@ -166,7 +165,7 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
         // Windows' CopyFileW removes what it wrote when it fails, Wine's does not. What was there before is
         // left to CopyFileW: it may be the source itself.
         if (!was_there) {
-            DeleteFileW(to_wide(target).c_str());
+            DeleteFileW(to_wide_path(target).c_str());
         }
         throw;
     }

@@ -2,6 +2,8 @@
 
 #include "platform/Error.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
+#include "platform/WinPath.h"
 
 #include <windows.h>
 
@@ -27,6 +29,15 @@ std::wstring to_wide(const std::string& utf8)
     return out;
 }
 
+std::wstring to_wide_path(const std::string& path)
+{
+    try {
+        return to_wide(path);
+    } catch (const Error& e) {
+        throw Error(e.cause(), path);
+    }
+}
+
 std::wstring to_wide_shown(const std::string& utf8)
 {
     std::wstring out;
@@ -35,7 +46,7 @@ std::wstring to_wide_shown(const std::string& utf8)
         std::size_t len = utf8.size() - at;
         if (len > INT_MAX) {
             len = INT_MAX;
-            while (len > 1 && (static_cast<unsigned char>(utf8[at + len]) & 0xC0) == 0x80) {
+            while (len > 1 && continues_utf8(utf8[at + len])) {
                 --len;
             }
         }
@@ -68,6 +79,17 @@ std::string to_utf8(const std::wstring& utf16)
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), in_len, out.data(), n, nullptr, nullptr);
     return out;
+}
+
+std::string entry_name(const wchar_t* name, const std::string& folder)
+{
+    const std::wstring wide(name);
+    try {
+        return to_utf8(wide);
+    } catch (const Error& e) {
+        const std::u16string units(wide.begin(), wide.end());
+        throw Error(e.cause(), winpath::join(folder, utf16_to_utf8(units, LoneSurrogate::Keep)));
+    }
 }
 
 std::string error_message(unsigned long code)

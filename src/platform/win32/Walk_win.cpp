@@ -7,13 +7,12 @@
 
 namespace platform {
 
-using win32::error_message;
-using win32::to_utf8;
-using win32::to_wide;
+using win32::entry_name;
+using win32::to_wide_path;
 
 std::vector<WalkEntry> walk_folder(const std::string& folder)
 {
-    std::wstring pattern = to_wide(folder);
+    std::wstring pattern = to_wide_path(folder);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
         pattern += L'\\';
     }
@@ -21,8 +20,12 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
-        throw Error(error_message(GetLastError()));
+        fail(GetLastError(), folder);
     }
+    struct Close {
+        HANDLE find;
+        ~Close() { FindClose(find); }
+    } close{ find };
     std::vector<WalkEntry> entries;
     do {
         const std::wstring name = data.cFileName;
@@ -30,15 +33,14 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
             continue;
         }
         WalkEntry entry;
-        entry.name = to_utf8(name);
+        entry.name = entry_name(data.cFileName, folder);
         entry.is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         entries.push_back(std::move(entry));
     } while (FindNextFileW(find, &data));
     const DWORD err = GetLastError();
-    FindClose(find);
     if (err != ERROR_NO_MORE_FILES) {
-        throw Error(error_message(err));
+        fail(err, folder);
     }
     return entries;
 }
@@ -46,18 +48,18 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
 std::uint64_t file_size(const std::string& path)
 {
     // Opening the file follows links, so the size is the target's, not the link's.
-    HANDLE file = CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE file = CreateFileW(to_wide_path(path).c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw Error(error_message(GetLastError()));
+        fail(GetLastError(), path);
     }
     LARGE_INTEGER size{};
     const BOOL ok = GetFileSizeEx(file, &size);
     const DWORD err = GetLastError();
     CloseHandle(file);
     if (!ok) {
-        throw Error(error_message(err));
+        fail(err, path);
     }
     return static_cast<std::uint64_t>(size.QuadPart);
 }

@@ -197,7 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageNameCase{"OtherCyrillicCase", u8"VtКлиент.exe", u8"VTКЛИЕНТ.exe", true},
                     ImageNameCase{"ChineseName", u8"渲染客户端.exe", u8"渲染客户端.EXE", true},
                     ImageNameCase{"LongerNameIsAnother", "VtFakeCase.exe.bak", "VtFakeCase.exe", false},
-                    ImageNameCase{"OtherLetterIsAnother", u8"VtFakeCasé.exe", "VtFakeCase.exe", false}),
+                    ImageNameCase{"OtherLetterIsAnother", u8"VtFakeCasé.exe", "VtFakeCase.exe", false},
+                    // Bytes that are no UTF-8 are no letters: an overlong "t" is not "t", and an encoded
+                    // surrogate is not the stray byte that its last byte is.
+                    ImageNameCase{"OverlongLetterIsAnother", "V\xc1\xb4" "FakeCase.exe", "VtFakeCase.exe", false},
+                    ImageNameCase{"EncodedSurrogateIsAnother", "VtFake\xed\xb2\x80" ".exe", "VtFake\x80" ".exe",
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExecutedFileCase {

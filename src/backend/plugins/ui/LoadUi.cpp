@@ -1,13 +1,15 @@
 #include "backend/plugins/ui/LoadUi.h"
 
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/Utf8.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextCodec>
 #include <QUiLoader>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -112,6 +114,9 @@ bool is_known_layout(const QString& name)
 // 30,000 levels, and a layout item or view sized at row 100000000 crashes or stalls it.
 constexpr int k_max_depth = 256;
 constexpr int k_max_grid_lines = 1000;
+// Far above any form (ours are some 15 KB): a pipe, a device or a huge file in a form's place must neither
+// hang the start nor fill the memory.
+constexpr std::size_t k_max_form_bytes = 16 << 20;
 
 QString describe(const QString& design, const QString& reason)
 {
@@ -133,6 +138,17 @@ QString describe(const QString& design, const QString& reason)
                           .toStdString());
 }
 
+// The form file's bytes, read through the platform layer, so that a failure carries the system's code like
+// every other caught system error.
+QByteArray read_form_file(const QString& design)
+{
+    try {
+        return QByteArray::fromStdString(platform::read_small_file(design.toStdString(), k_max_form_bytes));
+    } catch (const std::exception& e) {
+        fail(design, QStringLiteral("cannot read the form file: ") + QString::fromStdString(platform::cause_of(e)));
+    }
+}
+
 struct FormHeader {
     QString root_widget_class; // null when the root has no widget child or no class attribute
     bool has_widget = false;
@@ -144,10 +160,7 @@ struct FormHeader {
 // the root. The reader honours the document's declared encoding.
 FormHeader read_header(const QString& design)
 {
-    QFile file(design);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(design, QStringLiteral("cannot read the form file: ") + file.errorString());
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(read_form_file(design));
     FormHeader header;
     int depth = 0;
     while (!xml.atEnd()) {
@@ -178,15 +191,11 @@ FormHeader read_header(const QString& design)
 
 QString read_strict_utf8(const QString& design)
 {
-    QFile file(design);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(design, QStringLiteral("cannot read the form file: ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
+    const QByteArray bytes = read_form_file(design);
+    if (platform::first_invalid_utf8(bytes.constData(), static_cast<std::size_t>(bytes.size())) != std::string::npos)
         fail(design, QStringLiteral("the form file is not valid UTF-8 text"));
-    return text;
+    // Like the XML reader, it takes a byte-order mark at the start for no part of the text.
+    return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
 // The builder reads these as int the way QStringRef::toInt does (blanks and a sign allowed);

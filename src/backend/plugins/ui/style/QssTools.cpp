@@ -1,5 +1,7 @@
 #include "backend/plugins/ui/style/QssTools.h"
 
+#include "platform/Utf8.h"
+
 #include <QFile>
 #include <QWidget>
 
@@ -17,56 +19,17 @@ QString decode_utf8_dropping_invalid(const QByteArray& bytes)
 {
     QString out;
     out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const int n = bytes.size();
-    int i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            out.append(QChar(b));
-            ++i;
-            continue;
-        }
-        int need = 0;
-        char32_t cp = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0; // overlong
-            else if (b == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90; // overlong
-            else if (b == 0xF4)
-                hi = 0x8F; // beyond U+10FFFF
-        } else {
-            ++i; // a stray continuation byte or a byte that never starts a sequence
-            continue;
-        }
-        int j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            const unsigned char c = j < n ? p[j] : 0;
-            const unsigned char min = k == 0 ? lo : 0x80;
-            const unsigned char max = k == 0 ? hi : 0xBF;
-            if (j >= n || c < min || c > max) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok)
+    const auto size = static_cast<std::size_t>(bytes.size());
+    for (std::size_t at = 0; at < size;) {
+        const platform::Utf8Char c = platform::read_utf8(bytes.constData(), size, at);
+        if (c.valid && c.code_point < 0x80) {
+            out.append(QChar(static_cast<ushort>(c.code_point)));
+        } else if (c.valid) {
+            const auto cp = static_cast<char32_t>(c.code_point);
             out.append(QString::fromUcs4(&cp, 1));
-        // On failure resume at the byte that broke the sequence: it may start a valid one.
-        i = j;
+        }
+        // After an ill-formed sequence this is the byte that broke it: it may begin a valid one.
+        at += c.length;
     }
     return out;
 }
