@@ -180,7 +180,12 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
     };
     // A file joins the list, a folder is opened below the ones that hold it; `path` is normalised.
     const auto take = [&](std::string path) {
-        const platform::Entry entry = platform::examine(path);
+        platform::Entry entry;
+        try {
+            entry = platform::examine(path);
+        } catch (const platform::Error& e) {
+            throw platform::Error("the payload entry " + quoted(path) + " cannot be examined: " + e.cause());
+        }
         check_against_target(path, entry);
         switch (entry.kind) {
         case platform::PathKind::None:
@@ -204,7 +209,14 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
             if (++folders > max_listed_folders) {
                 throw too_large(path);
             }
-            std::vector<std::string> names = list_folder(path);
+            std::vector<std::string> names;
+            try {
+                names = list_folder(path);
+            } catch (const platform::Error& e) {
+                // Said as the user knows it, the payload's own path, with the system's cause last, where a
+                // shortened line still shows it.
+                throw platform::Error("the payload folder " + quoted(path) + " cannot be listed: " + e.cause());
+            }
             entries += names.size();
             if (entries > max_listed_entries) {
                 throw too_large(path);

@@ -159,33 +159,55 @@ bool as_user(const std::function<bool()>& body)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A payload that the user may not read is the payload's problem, and the message says so first; the system's
-// cause ends it, where a shortened line still shows it.
-TEST(UnreadablePayload, IsNamedAsThePayloadWithTheSystemsCauseLast)
+struct UnreadableCase {
+    const char* name;
+    /// The folder (below the scratch folder) that the user may not enter or list.
+    const char* locked;
+    /// The payload folder the message names first (below the scratch folder).
+    const char* named;
+};
+
+class UnreadablePayload : public testing::TestWithParam<UnreadableCase>
+{
+};
+
+// A payload that the user may not read is the payload's problem, and the message says so first, naming the
+// folder that failed; the system's cause ends it, where a shortened line still shows it.
+TEST_P(UnreadablePayload, IsNamedAsThePayloadWithTheSystemsCauseLast)
 {
     TempDir tmp;
     const std::string payload = join(tmp.path(), "private", "payload");
     const std::string target = join(tmp.path(), "out", "VtClient");
+    const std::string locked = join(tmp.path(), GetParam().locked);
+    const std::string named = winpath::normalize(join(tmp.path(), GetParam().named));
     tree::put(join(payload, "VtLauncher.exe"));
+    tree::put(join(payload, "sub", "data.bin"));
     tree::put(join(target, "VtLauncher.exe"), "old client");
-    fs::permissions(tree::host(join(tmp.path(), "private")), fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(tree::host(locked), fs::perms::owner_all, fs::perm_options::replace);
     if (geteuid() != 0) {
-        fs::permissions(tree::host(join(tmp.path(), "private")), fs::perms::none, fs::perm_options::replace);
+        fs::permissions(tree::host(locked), fs::perms::none, fs::perm_options::replace);
     }
 
-    const bool named = as_user([&] {
+    const bool named_first = as_user([&] {
         const Outcome o = run_job(payload, target);
         const std::string cause = std::strerror(EACCES);
         return o.failures.size() == 1 && o.commands.empty()
-            && o.failures.front().rfind("the payload folder " + InstallJob::quoted(winpath::normalize(payload)), 0) == 0
+            && o.failures.front().rfind("the payload folder " + InstallJob::quoted(named), 0) == 0
             && o.failures.front().size() > cause.size()
             && o.failures.front().compare(o.failures.front().size() - cause.size(), cause.size(), cause) == 0;
     });
-    fs::permissions(tree::host(join(tmp.path(), "private")), fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(tree::host(locked), fs::perms::owner_all, fs::perm_options::replace);
 
-    EXPECT_TRUE(named);
+    EXPECT_TRUE(named_first);
     EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, UnreadablePayload,
+    testing::Values(UnreadableCase{ "FolderAbove", "private", "private/payload" },
+                    UnreadableCase{ "PayloadFolder", "private/payload", "private/payload" },
+                    UnreadableCase{ "Subfolder", "private/payload/sub", "private/payload/sub" }),
+    [](const testing::TestParamInfo<UnreadableCase>& row) { return std::string(row.param.name); });
 
 // With no place to make scratch folders in, every test would wait for ever on the next name to try.
 TEST(ScratchFolder, ThatCannotBeMadeFailsAtOnceSayingWhy)
