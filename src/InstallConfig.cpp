@@ -4,7 +4,8 @@
 #include "platform/System.h"
 #include "platform/WinPath.h"
 
-namespace {
+namespace
+{
 
 InstallConfig g_config;
 

@@ -4,42 +4,44 @@
 
 #include <cstddef>
 
-namespace spelling {
-
-namespace {
-
-/// The format characters (general category Cf) and the line and paragraph separators, Unicode 15.
-struct Range {
-    char32_t first;
-    char32_t last;
-};
-constexpr Range k_invisible[] = {
-    { 0x00AD, 0x00AD }, { 0x0600, 0x0605 }, { 0x061C, 0x061C }, { 0x06DD, 0x06DD }, { 0x070F, 0x070F },
-    { 0x0890, 0x0891 }, { 0x08E2, 0x08E2 }, { 0x180E, 0x180E }, { 0x200B, 0x200F }, { 0x2028, 0x202E },
-    { 0x2060, 0x2064 }, { 0x2066, 0x206F }, { 0xFEFF, 0xFEFF }, { 0xFFF9, 0xFFFB }, { 0x110BD, 0x110BD },
-    { 0x110CD, 0x110CD }, { 0x13430, 0x1343F }, { 0x1BCA0, 0x1BCA3 }, { 0x1D173, 0x1D17A }, { 0xE0001, 0xE0001 },
-    { 0xE0020, 0xE007F },
-};
-
-bool invisible(char32_t c)
+namespace spelling
 {
-    for (const Range& range : k_invisible) {
-        if (c >= range.first && c <= range.last) {
-            return true;
+
+namespace
+{
+
+    /// The format characters (general category Cf) and the line and paragraph separators, Unicode 15.
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    constexpr Range k_invisible[] = {
+        { 0x00AD, 0x00AD },   { 0x0600, 0x0605 },   { 0x061C, 0x061C },   { 0x06DD, 0x06DD },   { 0x070F, 0x070F },
+        { 0x0890, 0x0891 },   { 0x08E2, 0x08E2 },   { 0x180E, 0x180E },   { 0x200B, 0x200F },   { 0x2028, 0x202E },
+        { 0x2060, 0x2064 },   { 0x2066, 0x206F },   { 0xFEFF, 0xFEFF },   { 0xFFF9, 0xFFFB },   { 0x110BD, 0x110BD },
+        { 0x110CD, 0x110CD }, { 0x13430, 0x1343F }, { 0x1BCA0, 0x1BCA3 }, { 0x1D173, 0x1D17A }, { 0xE0001, 0xE0001 },
+        { 0xE0020, 0xE007F },
+    };
+
+    bool invisible(char32_t c)
+    {
+        for (const Range& range : k_invisible) {
+            if (c >= range.first && c <= range.last) {
+                return true;
+            }
         }
+        return false;
     }
-    return false;
-}
 
-std::string hex(const char* prefix, char32_t value, int digits)
-{
-    static const char k_digits[] = "0123456789abcdef";
-    std::string out = prefix;
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-        out += k_digits[(value >> shift) & 0xF];
+    std::string hex(const char* prefix, char32_t value, int digits)
+    {
+        static const char k_digits[] = "0123456789abcdef";
+        std::string out = prefix;
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+            out += k_digits[(value >> shift) & 0xF];
+        }
+        return out;
     }
-    return out;
-}
 
 } // namespace
 

@@ -7,7 +7,8 @@
 /// the other C0 controls, DEL and the C1 controls (U+0080 to U+009F); "\u202e" for the format characters (a
 /// byte-order mark, zero-width and direction-changing characters) and the line and paragraph separators,
 /// "\U000e0001" above U+FFFF. Hexadecimal digits are lowercase.
-namespace spelling {
+namespace spelling
+{
 
 /// How the character `c` is written out; empty for a character that shows as itself.
 std::string spelt(char32_t c);

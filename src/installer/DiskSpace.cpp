@@ -22,14 +22,15 @@ std::string space_line(int required_kb, double free_gb)
     // As "%.2f" would write it, without the decimal comma that the user's locale may give printf.
     char free[400]; // room for any double in fixed notation
     const auto written = std::to_chars(free, free + sizeof free, free_gb, std::chars_format::fixed, 2);
-    return "所需空间：" + std::to_string(required_kb / 1024) + "MB   可用空间：" + std::string(free, written.ptr) + "GB";
+    return "所需空间：" + std::to_string(required_kb / 1024) + "MB   可用空间：" + std::string(free, written.ptr)
+        + "GB";
 }
 
 double get_dir_size(const std::string& dir_path)
 {
     std::uint64_t bytes = 0;
     // Top down, with an explicit stack rather than recursion: a deep tree cannot overflow it.
-    std::vector<std::string> pending{dir_path};
+    std::vector<std::string> pending{ dir_path };
     while (!pending.empty()) {
         const std::string folder = pending.back();
         pending.pop_back();

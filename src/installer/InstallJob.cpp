@@ -51,7 +51,8 @@ std::string comparable(const std::string& path)
 
 bool has_control(const std::string& text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 bool is_root(const std::string& normalised)
@@ -172,11 +173,10 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
     std::size_t entries = 0;
     std::size_t text = 0;
     const auto too_large = [](const std::string& where) {
-        return std::runtime_error("the payload is far larger than any client (more than "
-                                  + std::to_string(max_listed_folders) + " folders, "
-                                  + std::to_string(max_listed_entries) + " entries or "
-                                  + std::to_string(max_listed_text >> 20)
-                                  + " MB of paths, links followed); the listing stopped at " + quoted(where));
+        return std::runtime_error(
+            "the payload is far larger than any client (more than " + std::to_string(max_listed_folders) + " folders, "
+            + std::to_string(max_listed_entries) + " entries or " + std::to_string(max_listed_text >> 20)
+            + " MB of paths, links followed); the listing stopped at " + quoted(where));
     };
     // A file joins the list, a folder is opened below the ones that hold it; `path` is normalised.
     const auto take = [&](std::string path) {
@@ -405,8 +405,8 @@ void InstallJob::copy()
 std::string InstallJob::copy_failure_text(const std::vector<std::string>& missing)
 {
     constexpr std::size_t named = 3;
-    std::string text = std::to_string(missing.size()) + (missing.size() == 1 ? " file" : " files")
-        + " could not be copied: ";
+    std::string text
+        = std::to_string(missing.size()) + (missing.size() == 1 ? " file" : " files") + " could not be copied: ";
     for (std::size_t i = 0; i < missing.size() && i < named; ++i) {
         text += (i == 0 ? "" : ", ") + quoted(missing[i]);
     }
@@ -529,10 +529,11 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
 bool InstallJob::shell_would_expand(const std::string& text)
 {
     // Set or not, these are the shell's own.
-    static const char* const dynamic[] = { "cd",         "date",       "time",
-                                           "random",     "errorlevel", "cmdextversion",
-                                           "cmdcmdline", "__cd__",     "__appdir__",
-                                           "highestnumanodenumber" };
+    static const char* const dynamic[] = { "cd",         "date",
+                                           "time",       "random",
+                                           "errorlevel", "cmdextversion",
+                                           "cmdcmdline", "__cd__",
+                                           "__appdir__", "highestnumanodenumber" };
     // On a command line (not in a batch file) the shell leaves %NAME% of an unset NAME as it is, and %% too.
     // Every text between two neighbouring % is a name it may try.
     for (auto open = text.find('%'); open != std::string::npos;) {

@@ -337,8 +337,8 @@ void FailureMessageLabel::show_hover(const QPoint& pointer)
     if (screen == nullptr) {
         return;
     }
-    const QRect area = screen->availableGeometry().adjusted(k_screen_margin, k_screen_margin, -k_screen_margin,
-                                                            -k_screen_margin);
+    const QRect area
+        = screen->availableGeometry().adjusted(k_screen_margin, k_screen_margin, -k_screen_margin, -k_screen_margin);
     const int text_width = area.width() - 2 * k_hover_frame;
 
     // The rows of the screen that neither the label nor the area kept clear takes, in bands.

@@ -76,7 +76,8 @@ private:
     void hide_hover();
 
     QVector<Piece> m_pieces;
-    /// The longest stretch of pieces between two double quotes (a path), as first and last piece; none when first > last.
+    /// The longest stretch of pieces between two double quotes (a path), as first and last piece; none when first >
+    /// last.
     int m_quoted_first = 0;
     int m_quoted_last = -1;
     QPointer<QWidget> m_keep_clear;

@@ -2,10 +2,10 @@
 
 #include "FormChild.h"
 #include "FormClasses.h"
+#include "HostFile.h"
 #include "InstallConfig.h"
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/style/QssTools.h"
-#include "HostFile.h"
 
 #include <QIcon>
 #include <QPixmap>

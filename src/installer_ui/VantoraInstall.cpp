@@ -3,13 +3,13 @@
 #include "FailureMessageLabel.h"
 #include "FormChild.h"
 #include "FormClasses.h"
+#include "HostFile.h"
 #include "InstallConfig.h"
 #include "UninstallConfirmFrameLessWindow.h"
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/style/QssTools.h"
 #include "installer/DiskSpace.h"
 #include "installer/OSThread.h"
-#include "HostFile.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -311,8 +311,8 @@ void VantoraInstall::update_group_style(int status)
 void VantoraInstall::set_customize_install_path()
 {
     const QString current = downloadPath->text();
-    const QString chosen
-        = seams.existing_directory(this, QString::fromUtf8("选取文件夹"), host_file(nearest_folder(current.toStdString())));
+    const QString chosen = seams.existing_directory(this, QString::fromUtf8("选取文件夹"),
+                                                    host_file(nearest_folder(current.toStdString())));
     if (chosen.isEmpty()) {
         return;
     }
@@ -375,8 +375,7 @@ QString VantoraInstall::resource_path() const
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\n' && c != '\r') || u == 0x7f) {
-            throw std::runtime_error("cannot read the payload pointer file " + file
-                                     + ": it holds a control character");
+            throw std::runtime_error("cannot read the payload pointer file " + file + ": it holds a control character");
         }
     }
     QString text = decode_utf8(bytes, file);

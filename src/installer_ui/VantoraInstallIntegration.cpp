@@ -1,9 +1,9 @@
 // The finishing steps that make the installed client known to the Windows shell.
 #include "VantoraInstall.h"
 
+#include "HostFile.h"
 #include "InstallConfig.h"
 #include "platform/FileSystem.h"
-#include "HostFile.h"
 #include "platform/WinPath.h"
 
 #include <QFile>

@@ -9,7 +9,8 @@
 
 // What a path is, as opposed to how it is written. Paths are Windows-form text; failures throw
 // platform::Error with the system's description and the path.
-namespace platform {
+namespace platform
+{
 
 struct Entry {
     PathKind kind = PathKind::None;

@@ -4,10 +4,12 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace platform
+{
 
 /// A failed platform call; what() is the system's own description of the failure.
-class Error : public std::runtime_error {
+class Error : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
     /// A failure of the system on one path: what() is "<cause>: <path>".

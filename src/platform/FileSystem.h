@@ -5,7 +5,8 @@
 #include <vector>
 
 // Every path here is Windows-form text (see HostPath.h); failures throw platform::Error.
-namespace platform {
+namespace platform
+{
 
 /// What a path names; None is nothing at all (a link that leads nowhere included).
 enum class PathKind { None, File, Folder, Other };

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace platform {
+namespace platform
+{
 
 /// Turns Windows-form path text into a path this host understands. On Windows the text is
 /// returned as it is; elsewhere "\" becomes "/", a drive prefix such as "C:" maps to "/", and

@@ -6,7 +6,8 @@
 
 // Process creation and enumeration. Failures throw platform::Error with the system's text, followed by the
 // program or folder concerned where there is one (see platform::fail).
-namespace platform {
+namespace platform
+{
 
 /// Runs a command line through the command shell and waits for it; returns its exit code.
 /// Windows: cmd.exe /c. Elsewhere a stand-in that carries out the two commands the installer
@@ -27,8 +28,7 @@ void start_detached(const std::string& program, const std::string& working_folde
 /// ShellExecuteW(nullptr, verb, file, parameters, nullptr, show). Never throws; returns the
 /// shell's result value (above 32 means success). Elsewhere: starts `file` with the parameters
 /// split like a command line, without waiting; failures are silent.
-std::intptr_t shell_execute(const std::string& verb, const std::string& file, const std::string& parameters,
-                            int show);
+std::intptr_t shell_execute(const std::string& verb, const std::string& file, const std::string& parameters, int show);
 
 /// IsUserAnAdmin from shell32; elsewhere the effective user id is 0. Any failure means false.
 bool is_user_an_admin();

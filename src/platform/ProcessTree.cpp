@@ -4,7 +4,8 @@
 #include <set>
 #include <unordered_map>
 
-namespace platform {
+namespace platform
+{
 
 std::vector<std::uint32_t> descendants_in_list(const std::vector<ProcessInfo>& list, std::uint32_t id)
 {
@@ -15,8 +16,8 @@ std::vector<std::uint32_t> descendants_in_list(const std::vector<ProcessInfo>& l
         }
     }
     std::vector<std::uint32_t> found;
-    std::set<std::uint32_t> seen{id};
-    std::deque<std::uint32_t> queue{id};
+    std::set<std::uint32_t> seen{ id };
+    std::deque<std::uint32_t> queue{ id };
     while (!queue.empty()) {
         const auto [first, last] = children.equal_range(queue.front());
         queue.pop_front();

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 /// Every descendant of `id` in one listing of the processes, breadth first. A process listed as
 /// its own parent, or a reused id that points back into the tree, cannot make the walk loop.

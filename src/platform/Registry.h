@@ -7,18 +7,20 @@
 // The current user's registry hive. On Windows: HKEY_CURRENT_USER. Elsewhere a stand-in kept
 // as one .reg export file (UTF-16LE, CRLF, as Windows writes it) under the user's config folder
 // ($XDG_CONFIG_HOME, else ~/.config), replaced atomically on every change, one process at a time.
-namespace platform {
+namespace platform
+{
 
 enum class RegType { String, DWord, Other };
 
 struct RegValue {
     RegType type = RegType::Other;
-    std::string text;        ///< the data of a REG_SZ value
+    std::string text; ///< the data of a REG_SZ value
     std::uint32_t dword = 0; ///< the data of a REG_DWORD value
 };
 
 /// An open key of the current user's hive; closed when the object goes, or by close().
-class RegKey {
+class RegKey
+{
 public:
     /// Opens the key, creating it and every missing key above it (RegCreateKeyExW).
     static RegKey create(const std::string& subkey);

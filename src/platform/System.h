@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 /// Free bytes of the volume holding the folder. Windows: the total free bytes that
 /// GetDiskFreeSpaceExW reports (0 when it fails). Elsewhere: statvfs blocks free for

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <optional>
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
     /// The character as the comparison of paths sees it: either separator is "\\".
     char folded(char c, bool ignore_case)

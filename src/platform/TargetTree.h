@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 /// Writes below one folder, the root, without following any link at or below it: a link met where a folder or a
 /// file is to be written is removed and replaced by a real folder or file. Links above the root are followed.
@@ -21,7 +22,8 @@ namespace platform {
 ///   file of the same folder. A link that another program puts in a folder's place after its check is
 ///   followed. The installer writes only where its own user may, so only a program of that user can do so,
 ///   and such a program can write those files itself.
-class TargetTree {
+class TargetTree
+{
 public:
     explicit TargetTree(std::string root);
     ~TargetTree();

@@ -5,7 +5,8 @@
 #include <string>
 
 // The one UTF-8 encoder and strict decoder of the program, on every host and on both sides of Qt.
-namespace platform {
+namespace platform
+{
 
 /// Appends one code point in UTF-8. A lone surrogate is written in its own three-byte form, which
 /// keeps it distinguishable where the text it came from must survive the round trip.

@@ -6,12 +6,13 @@
 
 // What a walk of a folder tree needs beyond FileSystem.h: the kind of every entry with links
 // told apart, and file sizes. Paths are Windows-form text; failures throw platform::Error.
-namespace platform {
+namespace platform
+{
 
 struct WalkEntry {
     std::string name;
     bool is_folder = false; ///< a folder, or a link that leads to one
-    bool is_link = false;   ///< a symbolic link (Windows: a reparse point), whatever it leads to
+    bool is_link = false; ///< a symbolic link (Windows: a reparse point), whatever it leads to
 };
 
 /// The folder's entries in the order the file system lists them, without "." and "..".

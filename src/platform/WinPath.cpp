@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <vector>
 
-namespace winpath {
-namespace {
-
-bool is_sep(char c)
+namespace winpath
 {
-    return c == '\\' || c == '/';
-}
-
-bool is_bare_drive(const std::string& s)
+namespace
 {
-    return s.size() == 2 && s[1] == ':';
-}
+
+    bool is_sep(char c)
+    {
+        return c == '\\' || c == '/';
+    }
+
+    bool is_bare_drive(const std::string& s)
+    {
+        return s.size() == 2 && s[1] == ':';
+    }
 
 } // namespace
 
@@ -33,20 +35,20 @@ std::pair<std::string, std::string> split_drive(const std::string& path)
         if (p.compare(0, 2, "\\\\") == 0 && (p.size() < 3 || p[2] != '\\')) {
             const auto server_end = p.find('\\', 2);
             if (server_end == std::string::npos) {
-                return {"", path};
+                return { "", path };
             }
             const auto share_end = std::min(p.find('\\', server_end + 1), p.size());
             // Without a share name ("\\server", "\\server\", "\\server\\x") there is no share prefix at all.
             if (share_end == server_end + 1) {
-                return {"", path};
+                return { "", path };
             }
-            return {path.substr(0, share_end), path.substr(share_end)};
+            return { path.substr(0, share_end), path.substr(share_end) };
         }
         if (p[1] == ':') {
-            return {path.substr(0, 2), path.substr(2)};
+            return { path.substr(0, 2), path.substr(2) };
         }
     }
-    return {"", path};
+    return { "", path };
 }
 
 bool is_absolute(const std::string& path)

@@ -3,7 +3,8 @@
 #include <string>
 
 /// Path text in Windows form: the rules the installer applies to paths on every host.
-namespace winpath {
+namespace winpath
+{
 
 /// Joins two parts: a "\" goes between them unless the first is empty, is a bare
 /// drive ("C:") or already ends with "\" or "/".

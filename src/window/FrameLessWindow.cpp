@@ -1,7 +1,7 @@
 #include "FrameLessWindow.h"
 
-#include "InstallConfig.h"
 #include "HostFile.h"
+#include "InstallConfig.h"
 
 #include <QColor>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "TitleBar.h"
 
-#include "InstallConfig.h"
 #include "HostFile.h"
+#include "InstallConfig.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 struct Case {
     const char* name;
@@ -17,7 +18,9 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-class Printable : public testing::TestWithParam<Case> {};
+class Printable : public testing::TestWithParam<Case>
+{
+};
 
 TEST_P(Printable, WritesOutWhatWouldPrintAsNothingOrActOnTheTerminal)
 {

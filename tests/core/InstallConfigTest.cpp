@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 ConfigInputs inputs(std::optional<std::string> appdata, bool is_folder)
 {
@@ -30,7 +31,9 @@ void PrintTo(const AppdataCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Appdata : public testing::TestWithParam<AppdataCase> {};
+class Appdata : public testing::TestWithParam<AppdataCase>
+{
+};
 
 TEST_P(Appdata, ValueOrFallback)
 {
@@ -42,15 +45,16 @@ TEST_P(Appdata, ValueOrFallback)
 const char* kFallback = R"(c:\users\user1\APPDATA\Roaming)";
 const char* kFallbackTarget = R"(c:\users\user1\APPDATA\Roaming\Vantora\VtClient)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Config, Appdata,
-    testing::Values(AppdataCase{"Unset", std::nullopt, true, kFallback, kFallbackTarget},
-                    AppdataCase{"Empty", std::string(), true, kFallback, kFallbackTarget},
-                    AppdataCase{"NamesAFile", std::string(R"(D:\file.txt)"), false, kFallback, kFallbackTarget},
-                    AppdataCase{"ClosingBackslashKept", std::string(R"(D:\Data\)"), true, R"(D:\Data\)",
-                                R"(D:\Data\Vantora\VtClient)"},
-                    AppdataCase{"SlashesKept", std::string("D:/Data"), true, "D:/Data", R"(D:\Data\Vantora\VtClient)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Config, Appdata,
+                         testing::Values(AppdataCase{ "Unset", std::nullopt, true, kFallback, kFallbackTarget },
+                                         AppdataCase{ "Empty", std::string(), true, kFallback, kFallbackTarget },
+                                         AppdataCase{ "NamesAFile", std::string(R"(D:\file.txt)"), false, kFallback,
+                                                      kFallbackTarget },
+                                         AppdataCase{ "ClosingBackslashKept", std::string(R"(D:\Data\)"), true,
+                                                      R"(D:\Data\)", R"(D:\Data\Vantora\VtClient)" },
+                                         AppdataCase{ "SlashesKept", std::string("D:/Data"), true, "D:/Data",
+                                                      R"(D:\Data\Vantora\VtClient)" }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Config, FallbackIsMadeAFullPath)
 {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct Case {
     const char* name;
@@ -20,7 +21,9 @@ std::string row_name(const testing::TestParamInfo<Case>& info)
     return info.param.name;
 }
 
-class Normalize : public testing::TestWithParam<Case> {};
+class Normalize : public testing::TestWithParam<Case>
+{
+};
 
 TEST_P(Normalize, Rules)
 {
@@ -67,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(WinPath, Normalize, testing::ValuesIn(k_normalize_cases
 std::vector<std::string> short_paths()
 {
     const std::string alphabet = "aC:.\\/";
-    std::vector<std::string> out{""};
+    std::vector<std::string> out{ "" };
     for (std::size_t begin = 0, length = 1; length <= 6; ++length) {
         const std::size_t end = out.size();
         for (std::size_t k = begin; k < end; ++k) {
@@ -108,7 +111,9 @@ TEST(WinPathNormalizeProperty, RelativeStaysRelative)
     }
 }
 
-class IsAbsolute : public testing::TestWithParam<std::pair<const char*, bool>> {};
+class IsAbsolute : public testing::TestWithParam<std::pair<const char*, bool>>
+{
+};
 
 TEST_P(IsAbsolute, DrivePartSetAside)
 {
@@ -116,18 +121,18 @@ TEST_P(IsAbsolute, DrivePartSetAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(WinPath, IsAbsolute,
-                         testing::Values(std::pair{R"(C:\Games)", true}, std::pair{"C:/Games/", true},
-                                         std::pair{R"(C:\)", true}, std::pair{R"(\Games)", true},
-                                         std::pair{"/Games", true}, std::pair{"Games", false},
-                                         std::pair{R"(.\Games)", false}, std::pair{"C:Games", false},
-                                         std::pair{"C:", false}, std::pair{R"(\\server\share)", false},
-                                         std::pair{R"(\\server\share\Apps)", true}, std::pair{"", false},
+                         testing::Values(std::pair{ R"(C:\Games)", true }, std::pair{ "C:/Games/", true },
+                                         std::pair{ R"(C:\)", true }, std::pair{ R"(\Games)", true },
+                                         std::pair{ "/Games", true }, std::pair{ "Games", false },
+                                         std::pair{ R"(.\Games)", false }, std::pair{ "C:Games", false },
+                                         std::pair{ "C:", false }, std::pair{ R"(\\server\share)", false },
+                                         std::pair{ R"(\\server\share\Apps)", true }, std::pair{ "", false },
                                          // A share prefix without its share name is no drive part: what
                                          // remains begins with a separator, as for "\Games".
-                                         std::pair{R"(\\server)", true}, std::pair{R"(\\server\)", true},
-                                         std::pair{"//server/", true}, std::pair{R"(\\)", true},
-                                         std::pair{R"(\\server\\share)", true}, std::pair{R"(\\server\share\)", true},
-                                         std::pair{"-x", false}));
+                                         std::pair{ R"(\\server)", true }, std::pair{ R"(\\server\)", true },
+                                         std::pair{ "//server/", true }, std::pair{ R"(\\)", true },
+                                         std::pair{ R"(\\server\\share)", true },
+                                         std::pair{ R"(\\server\share\)", true }, std::pair{ "-x", false }));
 
 TEST(WinPathJoin, SeparatorOnlyWhereNeeded)
 {

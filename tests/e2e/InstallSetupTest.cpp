@@ -575,10 +575,10 @@ TEST_F(FailedInstall, FullDiskEndsTheQuietRunWithCodeOneAndNoCutShortFile)
 "$2" --quiet --install_dir "$1"; code=$?
 cp -a "$1/VtClient" "$3" 2>/dev/null
 exit $code)";
-    const auto r = run({ "-m", "/bin/sh", "-c", QString::fromStdString(script), "sh",
-                         QString::fromStdString(disk.string()), QString::fromStdString(binary_dir() + "/InstallSetup"),
-                         QString::fromStdString(copies.string()) },
-                       "/usr/bin/unshare");
+    const auto r
+        = run({ "-m", "/bin/sh", "-c", QString::fromStdString(script), "sh", QString::fromStdString(disk.string()),
+                QString::fromStdString(binary_dir() + "/InstallSetup"), QString::fromStdString(copies.string()) },
+              "/usr/bin/unshare");
     if (r.exit_code == 99) {
         GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
     }
@@ -656,7 +656,6 @@ TEST_F(FailedInstall, TargetThatReachesThePayloadThroughALinkOrADriveIsRefused)
     expect_nothing_finished();
 }
 
-
 // --- one path text, one folder; every refusal before the removal; nothing hangs ----------------------------
 
 /// Every entry below `root` with what it holds: a file's bytes, a link's own text, or its kind. Links are not
@@ -716,11 +715,14 @@ public:
     /// is not root) after `mounts`, a shell line of mount commands over "$S", the scratch folder.
     HostileRun with_mounts(const std::string& mounts, std::vector<std::string> says) const
     {
-        const std::string script = "cd \"$1\" && { " + mounts + "; } || exit 99\nexec \"$2\" --quiet --install_dir \"$3\"";
+        const std::string script
+            = "cd \"$1\" && { " + mounts + "; } || exit 99\nexec \"$2\" --quiet --install_dir \"$3\"";
         return { { "--map-root-user", "--mount", "--propagation", "private", "/bin/sh", "-c",
                    QString::fromStdString(script), "sh", QString::fromStdString(scratch.path()), installer(),
                    QString::fromStdString(apps.string()) },
-                 "/usr/bin/unshare", std::move(says), {} };
+                 "/usr/bin/unshare",
+                 std::move(says),
+                 {} };
     }
 
     /// The quiet install into Apps as the unprivileged user 65534, who then owns the scratch folder but for
@@ -738,9 +740,11 @@ public:
             ::lchown(folder.c_str(), 0, 0);
             fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
         }
-        return { { "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(), "--quiet",
-                   "--install_dir", QString::fromStdString(apps.string()) },
-                 "/usr/bin/setpriv", std::move(says), {} };
+        return { { "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(), "--quiet", "--install_dir",
+                   QString::fromStdString(apps.string()) },
+                 "/usr/bin/setpriv",
+                 std::move(says),
+                 {} };
     }
 
     HostileRun plain(std::vector<std::string> says) const
@@ -896,8 +900,9 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_directories(closed);
                          fs::rename(h.payload, closed / "payload");
                          h.point_payload_to(closed / "payload");
-                         return h.as_user({ closed }, { "the payload folder \"" + shown(closed / "payload") + "\"",
-                                                        std::strerror(EACCES) });
+                         return h.as_user(
+                             { closed },
+                             { "the payload folder \"" + shown(closed / "payload") + "\"", std::strerror(EACCES) });
                      } },
         HostileCase{ "PayloadPathTooLong",
                      [](Hostile& h) {
@@ -926,9 +931,9 @@ TEST_F(Hostile, DotDotAfterALinkInstallsWhereWindowsWouldAndLeavesTheLinksTarget
     expect_mirror(payload, client);
     EXPECT_FALSE(fs::exists(client / "data")) << "the old client was not removed";
     // The text stays as it was given; what it names on this host is the installed client.
-    EXPECT_NE(read_hive().find(reg_escape(shown(apps / "lnk" / ".." / "VtClient"))), std::string::npos)
-        << read_hive();
-    EXPECT_EQ(read_whole(home / "Desktop" / fs::u8path(u8"Vantora渲染农场.lnk")), read_whole(payload / "VtLauncher.exe"));
+    EXPECT_NE(read_hive().find(reg_escape(shown(apps / "lnk" / ".." / "VtClient"))), std::string::npos) << read_hive();
+    EXPECT_EQ(read_whole(home / "Desktop" / fs::u8path(u8"Vantora渲染农场.lnk")),
+              read_whole(payload / "VtLauncher.exe"));
 }
 
 TEST_F(Hostile, PipesSocketsAndDevicesInThePayloadArePassedOverAndTheRestInstalled)
@@ -959,9 +964,8 @@ TEST_F(Hostile, APercentSignThatNamesNoVariableIsNoReasonToRefuse)
     const fs::path roaming = fs::path(scratch.path()) / "50%off" / "AppData" / "Roaming";
     fs::create_directories(roaming);
     fs::rename(appdata / "VtClient", roaming / "VtClient");
-    edit_environment = [roaming](QProcessEnvironment& env) {
-        env.insert("APPDATA", QString::fromStdString(roaming.string()));
-    };
+    edit_environment
+        = [roaming](QProcessEnvironment& env) { env.insert("APPDATA", QString::fromStdString(roaming.string())); };
 
     const auto r = run({ "--quiet" });
 
@@ -1118,7 +1122,9 @@ INSTANTIATE_TEST_SUITE_P(E2e, NoDisplay,
                                          NoDisplayCase{ "RelativeFolder", { "--install_dir", "Games" }, 255 },
                                          NoDisplayCase{ "Interactive", {}, 1 },
                                          NoDisplayCase{ "PlatformOptionWithoutName", { "--help", "-platform" }, 0 }),
-                         [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(E2e, QuietInstallWithoutDisplay)
 {
@@ -1164,12 +1170,11 @@ TEST_P(PlatformFailure, EndsWithCode1AndQtsMessageInsteadOfAnAbort)
     EXPECT_NE(r.err.find("platform plugin"), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, PlatformFailure,
-    testing::Values(PlatformCase{ "DisplayWithNoServer", ":9137", "" },
-                    PlatformCase{ "ChosenPlatformWithoutDisplay", "", "xcb" },
-                    PlatformCase{ "UnknownPlatform", "", "no-such-platform" }),
-    [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(E2e, PlatformFailure,
+                         testing::Values(PlatformCase{ "DisplayWithNoServer", ":9137", "" },
+                                         PlatformCase{ "ChosenPlatformWithoutDisplay", "", "xcb" },
+                                         PlatformCase{ "UnknownPlatform", "", "no-such-platform" }),
+                         [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 TEST_F(E2e, EndsOnlyTheClientProcessesOfItsOwnRun)
 {
@@ -1195,9 +1200,9 @@ TEST_F(E2e, EndsOnlyTheClientProcessesOfItsOwnRun)
                                while [ "$(readlink /proc/$!/exe)" != "$(readlink -f "$0")" ]; do sleep 0.01; done
                                exec "$1" --quiet --install_dir "$2")sh";
     const QString installer = QString::fromStdString(binary_dir() + "/InstallSetup");
-    const auto r = run({ "-c", script, QString::fromStdString(inside.string()), installer,
-                         QString::fromStdString(apps.string()) },
-                       "/bin/sh");
+    const auto r = run(
+        { "-c", script, QString::fromStdString(inside.string()), installer, QString::fromStdString(apps.string()) },
+        "/bin/sh");
 
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("\"VtClient.exe\" not found"), std::string::npos) << "the fake client inside was not ended\n"

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <functional>
 
-namespace {
+namespace
+{
 
 TEST(LocalSpace, NonexistentFolderMeansTheWorkingFoldersVolume)
 {
@@ -42,7 +43,9 @@ void PrintTo(const LineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SpaceLine : public testing::TestWithParam<LineCase> {};
+class SpaceLine : public testing::TestWithParam<LineCase>
+{
+};
 
 TEST_P(SpaceLine, RequiredMegabytesAndFreeGigabytesWithTwoDecimals)
 {
@@ -51,11 +54,11 @@ TEST_P(SpaceLine, RequiredMegabytesAndFreeGigabytesWithTwoDecimals)
 
 INSTANTIATE_TEST_SUITE_P(
     DiskSpace, SpaceLine,
-    testing::Values(LineCase{"Configured", 204800, 57.314, "所需空间：200MB   可用空间：57.31GB"},
-                    LineCase{"RoundsToTheNearest", 204800, 57.316, "所需空间：200MB   可用空间：57.32GB"},
-                    LineCase{"NothingFree", 204800, 0.0, "所需空间：200MB   可用空间：0.00GB"},
-                    LineCase{"PartOfAMegabyteDropped", 205823, 1.5, "所需空间：200MB   可用空间：1.50GB"},
-                    LineCase{"LargeVolume", 204800, 65536.0, "所需空间：200MB   可用空间：65536.00GB"}),
+    testing::Values(LineCase{ "Configured", 204800, 57.314, "所需空间：200MB   可用空间：57.31GB" },
+                    LineCase{ "RoundsToTheNearest", 204800, 57.316, "所需空间：200MB   可用空间：57.32GB" },
+                    LineCase{ "NothingFree", 204800, 0.0, "所需空间：200MB   可用空间：0.00GB" },
+                    LineCase{ "PartOfAMegabyteDropped", 205823, 1.5, "所需空间：200MB   可用空间：1.50GB" },
+                    LineCase{ "LargeVolume", 204800, 65536.0, "所需空间：200MB   可用空间：65536.00GB" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SizeCase {
@@ -69,7 +72,9 @@ void PrintTo(const SizeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DirSize : public testing::TestWithParam<SizeCase> {};
+class DirSize : public testing::TestWithParam<SizeCase>
+{
+};
 
 TEST_P(DirSize, AddsUpEveryFileBelow)
 {
@@ -80,27 +85,25 @@ TEST_P(DirSize, AddsUpEveryFileBelow)
 
 INSTANTIATE_TEST_SUITE_P(
     DiskSpace, DirSize,
-    testing::Values(
-        SizeCase{"NamesNothing", [](const TempDir& d) { return d / "missing"; }, 0.0},
-        SizeCase{"EmptyFolder", [](const TempDir& d) { return d.path(); }, 0.0},
-        SizeCase{"OneFileOf512Bytes",
-                 [](const TempDir& d) {
-                     d.write("a.bin", std::string(512, 'x'));
-                     return d.path();
-                 },
-                 0.5},
-        SizeCase{"NestedFilesCount",
-                 [](const TempDir& d) {
-                     d.write("a.bin", std::string(1024, 'x'));
-                     d.write("sub/b.bin", std::string(256, 'x'));
-                     d.write("sub/deeper/still/c.bin", std::string(768, 'x'));
-                     d.write("empty.txt", "");
-                     return d.path();
-                 },
-                 2.0},
-        SizeCase{"NamesAFile",
-                 [](const TempDir& d) { return d.write("a.bin", std::string(2048, 'x')); },
-                 0.0}),
+    testing::Values(SizeCase{ "NamesNothing", [](const TempDir& d) { return d / "missing"; }, 0.0 },
+                    SizeCase{ "EmptyFolder", [](const TempDir& d) { return d.path(); }, 0.0 },
+                    SizeCase{ "OneFileOf512Bytes",
+                              [](const TempDir& d) {
+                                  d.write("a.bin", std::string(512, 'x'));
+                                  return d.path();
+                              },
+                              0.5 },
+                    SizeCase{ "NestedFilesCount",
+                              [](const TempDir& d) {
+                                  d.write("a.bin", std::string(1024, 'x'));
+                                  d.write("sub/b.bin", std::string(256, 'x'));
+                                  d.write("sub/deeper/still/c.bin", std::string(768, 'x'));
+                                  d.write("empty.txt", "");
+                                  return d.path();
+                              },
+                              2.0 },
+                    SizeCase{ "NamesAFile", [](const TempDir& d) { return d.write("a.bin", std::string(2048, 'x')); },
+                              0.0 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,7 +13,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::string quoted(const std::string& s)
 {
@@ -53,7 +54,9 @@ void PrintTo(const ArgsCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CommandLineSplitting : public testing::TestWithParam<ArgsCase> {};
+class CommandLineSplitting : public testing::TestWithParam<ArgsCase>
+{
+};
 
 TEST_P(CommandLineSplitting, ReachesTheProgramLikeWindowsSplitsIt)
 {
@@ -66,20 +69,20 @@ TEST_P(CommandLineSplitting, ReachesTheProgramLikeWindowsSplitsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Process, CommandLineSplitting,
-    testing::Values(ArgsCase{"Plain", "/s x", {"/s", "x"}},
-                    ArgsCase{"RunsOfBlanks", "a   \t b", {"a", "b"}},
-                    ArgsCase{"QuotedBlanks", R"("D:\Games dir\VtShellExt.dll")", {R"(D:\Games dir\VtShellExt.dll)"}},
-                    ArgsCase{"BackslashesBeforeNoQuoteStay", R"(a\\b\c)", {R"(a\\b\c)"}},
-                    ArgsCase{"EscapedQuote", R"(a\"b)", {R"(a"b)"}},
-                    ArgsCase{"EvenBackslashesThenQuote", R"("C:\dir\\" next)", {R"(C:\dir\)", "next"}},
-                    ArgsCase{"QuotesInsideAWord", R"(ab"c d"e)", {"abc de"}},
-                    // Windows hands the program its ANSI code page in argv; the words must arrive whole.
-                    ArgsCase{"ChineseWords", u8"\"D:\\渲染 农场\" 安装", {u8"D:\\渲染 农场", u8"安装"}},
-                    // A doubled quote inside quotes is a literal quote and quoting goes on, as the C
-                    // runtime reads it; CommandLineToArgvW reads it otherwise.
-                    ArgsCase{"DoubledQuotesInsideQuotes", u8"\"C:\\测试 \"\"用户\"\" x\"", {u8"C:\\测试 \"用户\" x"}},
-                    ArgsCase{"OnlyADoubledQuoteInsideQuotes", R"("""" next)", {"\"", "next"}},
-                    ArgsCase{"DoubledQuoteAtTheEnd", R"("a b"")", {"a b\""}}),
+    testing::Values(
+        ArgsCase{ "Plain", "/s x", { "/s", "x" } }, ArgsCase{ "RunsOfBlanks", "a   \t b", { "a", "b" } },
+        ArgsCase{ "QuotedBlanks", R"("D:\Games dir\VtShellExt.dll")", { R"(D:\Games dir\VtShellExt.dll)" } },
+        ArgsCase{ "BackslashesBeforeNoQuoteStay", R"(a\\b\c)", { R"(a\\b\c)" } },
+        ArgsCase{ "EscapedQuote", R"(a\"b)", { R"(a"b)" } },
+        ArgsCase{ "EvenBackslashesThenQuote", R"("C:\dir\\" next)", { R"(C:\dir\)", "next" } },
+        ArgsCase{ "QuotesInsideAWord", R"(ab"c d"e)", { "abc de" } },
+        // Windows hands the program its ANSI code page in argv; the words must arrive whole.
+        ArgsCase{ "ChineseWords", u8"\"D:\\渲染 农场\" 安装", { u8"D:\\渲染 农场", u8"安装" } },
+        // A doubled quote inside quotes is a literal quote and quoting goes on, as the C
+        // runtime reads it; CommandLineToArgvW reads it otherwise.
+        ArgsCase{ "DoubledQuotesInsideQuotes", u8"\"C:\\测试 \"\"用户\"\" x\"", { u8"C:\\测试 \"用户\" x" } },
+        ArgsCase{ "OnlyADoubledQuoteInsideQuotes", R"("""" next)", { "\"", "next" } },
+        ArgsCase{ "DoubledQuoteAtTheEnd", R"("a b"")", { "a b\"" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Process, RunAndWaitGivesTheExitCode)
@@ -97,7 +100,7 @@ TEST(Process, UnquotedProgramInAFolderWithBlanksIsFound)
     const std::string program = copy_helper(dir / "my dir", std::string("VtUninst") + VT_EXE_SUFFIX);
     const std::string out = dir / "args.txt";
     ASSERT_EQ(platform::run_and_wait(program + " args " + quoted(out) + " /S \"a b\""), 0);
-    EXPECT_EQ(lines_of(read_file(out)), (std::vector<std::string>{"/S", "a b"}));
+    EXPECT_EQ(lines_of(read_file(out)), (std::vector<std::string>{ "/S", "a b" }));
 }
 
 TEST(Process, RunAndWaitOfAnEmptyLineThrowsNotFound)

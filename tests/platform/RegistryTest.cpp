@@ -11,9 +11,11 @@
 using platform::RegKey;
 using platform::RegType;
 
-namespace {
+namespace
+{
 
-class Registry : public testing::Test {
+class Registry : public testing::Test
+{
 protected:
     ScratchHive hive;
 };

@@ -6,7 +6,8 @@
 
 /// A place in the current user's hive that no other test uses, removed when the object goes. Where the
 /// hive is a stand-in file, the file itself goes to a scratch folder for the life of the object.
-class ScratchHive {
+class ScratchHive
+{
 public:
     ScratchHive();
     ~ScratchHive();

@@ -6,7 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(System, FreeBytesOfAnExistingFolder)
 {

@@ -22,13 +22,14 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct ObjectCase {
     const char* name;
-    const char* kind;      // the exact class the form gives it
+    const char* kind; // the exact class the form gives it
     const char* container; // a page or panel it must lie in; empty: anywhere
-    const char* text;      // caption, when it has one that matters
+    const char* text; // caption, when it has one that matters
 };
 
 void PrintTo(const ObjectCase& row, std::ostream* os)
@@ -49,7 +50,8 @@ std::unique_ptr<QWidget> build(const char* ui, const char* qss)
     return widget;
 }
 
-class InstallFormObject : public ::testing::TestWithParam<ObjectCase> {
+class InstallFormObject : public ::testing::TestWithParam<ObjectCase>
+{
 };
 
 TEST_P(InstallFormObject, ExistsWithItsKindAndPlace)
@@ -76,38 +78,38 @@ TEST_P(InstallFormObject, ExistsWithItsKindAndPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Install, InstallFormObject,
-    ::testing::Values(
-        ObjectCase{"stackedWidget", "QStackedWidget", "", ""},
-        ObjectCase{"installer_start_page", "QWidget", "stackedWidget", ""},
-        ObjectCase{"installer_custom_page", "QWidget", "stackedWidget", ""},
-        ObjectCase{"installing_page", "QWidget", "stackedWidget", ""},
-        ObjectCase{"installer_success_page", "QWidget", "stackedWidget", ""},
-        ObjectCase{"setup_language_china_checkBox", "QCheckBox", "groupBox_14", "我已阅读并同意"},
-        ObjectCase{"groupBox_14", "QGroupBox", "installer_start_page", ""},
-        ObjectCase{"label_5", "QLabel", "groupBox_14", "《Vantora用户服务协议》"},
-        ObjectCase{"login_login_pushButton", "QPushButton", "installer_start_page", "立即安装"},
-        ObjectCase{"basic_set_verifyButton", "QPushButton", "installer_start_page", "自定义安装"},
-        ObjectCase{"label_8", "QLabel", "installer_start_page", "Vantora渲染农场"},
-        ObjectCase{"downloadPath", "QLineEdit", "installer_custom_page", ""},
-        ObjectCase{"downloadPath_2", "QLabel", "installer_custom_page", ""},
-        ObjectCase{"label_6", "QLabel", "installer_custom_page", "安装路径"},
-        ObjectCase{"basic_set_verifyButton_2", "QPushButton", "installer_custom_page", "安装"},
-        ObjectCase{"basic_set_verifyButton_3", "QPushButton", "installer_custom_page", "返回"},
-        ObjectCase{"basic_set_verifyButton_4", "QPushButton", "installer_custom_page", "浏览"},
-        ObjectCase{"progressBar", "QProgressBar", "installing_page", ""},
-        ObjectCase{"label_4", "QLabel", "installing_page", ""},
-        ObjectCase{"label_9", "QLabel", "installing_page", "正在安装"},
-        ObjectCase{"login_login_pushButton_2", "QPushButton", "installer_success_page", "立即体验"},
-        ObjectCase{"label_7", "QLabel", "installer_success_page", "安装完成"},
-        ObjectCase{"groupBox", "QGroupBox", "", ""}, ObjectCase{"label", "QLabel", "", ""},
-        ObjectCase{"label_2", "QLabel", "", ""}, ObjectCase{"label_3", "QLabel", "", ""},
-        ObjectCase{"label_10", "QLabel", "", ""}, ObjectCase{"label_46", "QLabel", "", ""},
-        ObjectCase{"groupBox_2", "QGroupBox", "", ""}, ObjectCase{"groupBox_3", "QGroupBox", "", ""},
-        ObjectCase{"groupBox_4", "QGroupBox", "", ""}, ObjectCase{"groupBox_6", "QGroupBox", "", ""},
-        ObjectCase{"groupBox_7", "QGroupBox", "", ""}, ObjectCase{"groupBox_8", "QGroupBox", "", ""},
-        ObjectCase{"groupBox_9", "QGroupBox", "", ""}, ObjectCase{"groupBox_10", "QGroupBox", "", ""},
-        ObjectCase{"groupBox_11", "QGroupBox", "", ""}, ObjectCase{"groupBox_12", "QGroupBox", "", ""},
-        ObjectCase{"groupBox_13", "QGroupBox", "", ""}),
+    ::testing::Values(ObjectCase{ "stackedWidget", "QStackedWidget", "", "" },
+                      ObjectCase{ "installer_start_page", "QWidget", "stackedWidget", "" },
+                      ObjectCase{ "installer_custom_page", "QWidget", "stackedWidget", "" },
+                      ObjectCase{ "installing_page", "QWidget", "stackedWidget", "" },
+                      ObjectCase{ "installer_success_page", "QWidget", "stackedWidget", "" },
+                      ObjectCase{ "setup_language_china_checkBox", "QCheckBox", "groupBox_14", "我已阅读并同意" },
+                      ObjectCase{ "groupBox_14", "QGroupBox", "installer_start_page", "" },
+                      ObjectCase{ "label_5", "QLabel", "groupBox_14", "《Vantora用户服务协议》" },
+                      ObjectCase{ "login_login_pushButton", "QPushButton", "installer_start_page", "立即安装" },
+                      ObjectCase{ "basic_set_verifyButton", "QPushButton", "installer_start_page", "自定义安装" },
+                      ObjectCase{ "label_8", "QLabel", "installer_start_page", "Vantora渲染农场" },
+                      ObjectCase{ "downloadPath", "QLineEdit", "installer_custom_page", "" },
+                      ObjectCase{ "downloadPath_2", "QLabel", "installer_custom_page", "" },
+                      ObjectCase{ "label_6", "QLabel", "installer_custom_page", "安装路径" },
+                      ObjectCase{ "basic_set_verifyButton_2", "QPushButton", "installer_custom_page", "安装" },
+                      ObjectCase{ "basic_set_verifyButton_3", "QPushButton", "installer_custom_page", "返回" },
+                      ObjectCase{ "basic_set_verifyButton_4", "QPushButton", "installer_custom_page", "浏览" },
+                      ObjectCase{ "progressBar", "QProgressBar", "installing_page", "" },
+                      ObjectCase{ "label_4", "QLabel", "installing_page", "" },
+                      ObjectCase{ "label_9", "QLabel", "installing_page", "正在安装" },
+                      ObjectCase{ "login_login_pushButton_2", "QPushButton", "installer_success_page", "立即体验" },
+                      ObjectCase{ "label_7", "QLabel", "installer_success_page", "安装完成" },
+                      ObjectCase{ "groupBox", "QGroupBox", "", "" }, ObjectCase{ "label", "QLabel", "", "" },
+                      ObjectCase{ "label_2", "QLabel", "", "" }, ObjectCase{ "label_3", "QLabel", "", "" },
+                      ObjectCase{ "label_10", "QLabel", "", "" }, ObjectCase{ "label_46", "QLabel", "", "" },
+                      ObjectCase{ "groupBox_2", "QGroupBox", "", "" }, ObjectCase{ "groupBox_3", "QGroupBox", "", "" },
+                      ObjectCase{ "groupBox_4", "QGroupBox", "", "" }, ObjectCase{ "groupBox_6", "QGroupBox", "", "" },
+                      ObjectCase{ "groupBox_7", "QGroupBox", "", "" }, ObjectCase{ "groupBox_8", "QGroupBox", "", "" },
+                      ObjectCase{ "groupBox_9", "QGroupBox", "", "" }, ObjectCase{ "groupBox_10", "QGroupBox", "", "" },
+                      ObjectCase{ "groupBox_11", "QGroupBox", "", "" },
+                      ObjectCase{ "groupBox_12", "QGroupBox", "", "" },
+                      ObjectCase{ "groupBox_13", "QGroupBox", "", "" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(InstallForm, PagesHostsAndFields)
@@ -142,7 +144,7 @@ TEST(UninstallConfirmForm, ObjectsAndSize)
 {
     auto form = build("uninstall_confirm.ui", ":/qss/uninstall_confirm.qss");
     EXPECT_EQ(form->size(), QSize(416, 195));
-    for (const char* name : {"warning_pushbutton", "confirm_pushButton", "cancel_pushButton"})
+    for (const char* name : { "warning_pushbutton", "confirm_pushButton", "cancel_pushButton" })
         EXPECT_STREQ(form->findChild<QWidget*>(name)->metaObject()->className(), "QPushButton") << name;
     auto* host = form->findChild<QWidget*>("frame_2");
     ASSERT_NE(host, nullptr);
@@ -158,7 +160,8 @@ TEST(UninstallConfirmForm, ObjectsAndSize)
 
 // Nothing of either form lies partly outside what holds it, and every caption fits its widget
 // in the sheet's font.
-class FormFits : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
+class FormFits : public ::testing::TestWithParam<std::pair<const char*, const char*>>
+{
 };
 
 TEST_P(FormFits, NothingIsClipped)
@@ -170,9 +173,10 @@ TEST_P(FormFits, NothingIsClipped)
         if (!parent || parent == stack || w->objectName().startsWith("qt_"))
             continue;
         // Pages are sized by their stack only once shown; measure against the stack instead.
-        const QRect room = stack && parent->parentWidget() == stack ? QRect(QPoint(0, 0), stack->size()) : parent->rect();
-        EXPECT_TRUE(room.contains(w->geometry())) << w->objectName().toStdString() << " exceeds "
-                                                  << parent->objectName().toStdString();
+        const QRect room
+            = stack && parent->parentWidget() == stack ? QRect(QPoint(0, 0), stack->size()) : parent->rect();
+        EXPECT_TRUE(room.contains(w->geometry()))
+            << w->objectName().toStdString() << " exceeds " << parent->objectName().toStdString();
         w->ensurePolished();
         QString text;
         if (auto* b = qobject_cast<QPushButton*>(w))

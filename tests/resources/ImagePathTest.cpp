@@ -17,7 +17,8 @@
 #include <QSet>
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 struct FolderCase {
     const char* name;
@@ -30,7 +31,8 @@ void PrintTo(const FolderCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class ImagePathFolder : public ::testing::TestWithParam<FolderCase> {
+class ImagePathFolder : public ::testing::TestWithParam<FolderCase>
+{
 };
 
 TEST_P(ImagePathFolder, PathAndEveryFileValueUseOnlyForwardSlashes)
@@ -50,17 +52,16 @@ TEST_P(ImagePathFolder, PathAndEveryFileValueUseOnlyForwardSlashes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, ImagePathFolder,
-                         ::testing::Values(FolderCase{"Windows", "C:\\Apps\\Setup", "C:/Apps/Setup/backend/plugins/ui"},
-                                           FolderCase{"TrailingSeparator", "D:\\Setup\\",
-                                                      "D:/Setup/backend/plugins/ui"},
-                                           FolderCase{"DriveRoot", "C:\\", "C:/backend/plugins/ui"},
-                                           FolderCase{"MixedSeparators", "C:/Program Files\\Vantora",
-                                                      "C:/Program Files/Vantora/backend/plugins/ui"},
-                                           FolderCase{"Posix", "/opt/vantora", "/opt/vantora/backend/plugins/ui"},
-                                           FolderCase{"NonAscii", "D:\\安装\\Setup",
-                                                      "D:/安装/Setup/backend/plugins/ui"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ImagePathFolder,
+    ::testing::Values(FolderCase{ "Windows", "C:\\Apps\\Setup", "C:/Apps/Setup/backend/plugins/ui" },
+                      FolderCase{ "TrailingSeparator", "D:\\Setup\\", "D:/Setup/backend/plugins/ui" },
+                      FolderCase{ "DriveRoot", "C:\\", "C:/backend/plugins/ui" },
+                      FolderCase{ "MixedSeparators", "C:/Program Files\\Vantora",
+                                  "C:/Program Files/Vantora/backend/plugins/ui" },
+                      FolderCase{ "Posix", "/opt/vantora", "/opt/vantora/backend/plugins/ui" },
+                      FolderCase{ "NonAscii", "D:\\安装\\Setup", "D:/安装/Setup/backend/plugins/ui" }),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ImagePath, ValuesThatTheInstallerReads)
 {
@@ -78,18 +79,18 @@ TEST(ImagePath, IrregularValues)
     ImagePath::init("C:\\Apps\\Setup");
     const QString p = ImagePath::path();
     const QMap<QString, QString> expected = {
-        {"auto_shutdown_path", p + "./ui_file/auto_shutdown.ui"},
-        {"main_window_ui", p + "/ui_file/MainWindows.ui"},
-        {"delete_confirmation", p + "/ui_file/delete_confirmation.ui"},
-        {"message_ui_2", p + "/ui_file/message2.ui"},
-        {"notification_qss_path", ":/qss/NotificationWindow.qss"},
-        {"MainWindows_qss_path", ":/qss/MainWindows.qss"},
-        {"login_error_icon", p + "/image/login_error.png"},
-        {"message_error_icon", p + "/image/login_error.png"},
-        {"logo_icon", p + "/image/logo.ico"},
-        {"main_window_main_logo", p + "/image/logo.png"},
-        {"login_min_icon", p + "/image/login_min.png"},
-        {"login_close_icon", p + "/image/login_close.png"},
+        { "auto_shutdown_path", p + "./ui_file/auto_shutdown.ui" },
+        { "main_window_ui", p + "/ui_file/MainWindows.ui" },
+        { "delete_confirmation", p + "/ui_file/delete_confirmation.ui" },
+        { "message_ui_2", p + "/ui_file/message2.ui" },
+        { "notification_qss_path", ":/qss/NotificationWindow.qss" },
+        { "MainWindows_qss_path", ":/qss/MainWindows.qss" },
+        { "login_error_icon", p + "/image/login_error.png" },
+        { "message_error_icon", p + "/image/login_error.png" },
+        { "logo_icon", p + "/image/logo.ico" },
+        { "main_window_main_logo", p + "/image/logo.png" },
+        { "login_min_icon", p + "/image/login_min.png" },
+        { "login_close_icon", p + "/image/login_close.png" },
     };
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(ImagePath::value(it.key()), it.value()) << it.key().toStdString();
@@ -389,8 +390,7 @@ TEST(ImagePath, EveryValueFollowsTheRuleOfItsKind)
 TEST(ImagePath, MissingPictureIsOneLineOfBase64OfTheDescribedPng)
 {
     const QString text = ImagePath::miss_base64();
-    ASSERT_TRUE(QRegularExpression("^[A-Za-z0-9+/]+={0,2}$").match(text).hasMatch())
-        << "one line, standard alphabet";
+    ASSERT_TRUE(QRegularExpression("^[A-Za-z0-9+/]+={0,2}$").match(text).hasMatch()) << "one line, standard alphabet";
     EXPECT_EQ(text.size(), 25508);
     EXPECT_TRUE(text.endsWith("==")) << "a byte count one more than a multiple of three";
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -400,8 +400,8 @@ TEST(ImagePath, MissingPictureIsOneLineOfBase64OfTheDescribedPng)
     EXPECT_EQ(png.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.mid(12, 4), QByteArray("IHDR"));
     auto be32 = [&](int at) {
-        return (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
-            (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
+        return (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16)
+            | (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
     };
     EXPECT_EQ(be32(16), 1212u);
     EXPECT_EQ(be32(20), 654u);

@@ -22,18 +22,21 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 // A form as Designer writes it; the pieces are swapped out by the cases below.
 std::string form(const std::string& body, const std::string& root_class = "QWidget",
                  const std::string& class_element = "<class>Form</class>",
-                 const std::string& head = R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n<ui version=\"4.0\">")
+                 const std::string& head = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                                           "\n<ui version=\"4.0\">")
 {
-    return head + "\n " + class_element + "\n <widget class=\"" + root_class + "\" name=\"Form\">\n" + body +
-        "\n </widget>\n <resources/>\n <connections/>\n</ui>\n";
+    return head + "\n " + class_element + "\n <widget class=\"" + root_class + "\" name=\"Form\">\n" + body
+        + "\n </widget>\n <resources/>\n <connections/>\n</ui>\n";
 }
 
-const std::string button = R"(  <widget class="QPushButton" name="ok"><property name="text"><string>OK</string></property></widget>)";
+const std::string button
+    = R"(  <widget class="QPushButton" name="ok"><property name="text"><string>OK</string></property></widget>)";
 
 // A grid layout holding the button in one item with these attributes.
 std::string grid_item(const std::string& attributes, const std::string& layout = "QGridLayout")
@@ -46,8 +49,8 @@ std::string nested_widgets(int levels)
 {
     std::string open, close;
     for (int i = 0; i < levels; ++i) {
-        open += "<widget class=\"QWidget\" name=\"w" + std::to_string(i) + "\"><layout class=\"QVBoxLayout\" name=\"l" +
-            std::to_string(i) + "\"><item>";
+        open += "<widget class=\"QWidget\" name=\"w" + std::to_string(i) + "\"><layout class=\"QVBoxLayout\" name=\"l"
+            + std::to_string(i) + "\"><item>";
         close += "</item></layout></widget>";
     }
     return open + button + close;
@@ -67,7 +70,7 @@ std::string bare_nested_widgets(int levels)
 struct FailureCase {
     const char* name;
     std::string content; // empty: no file at all
-    std::string what;    // part of the message besides the file name
+    std::string what; // part of the message besides the file name
 };
 
 void PrintTo(const FailureCase& row, std::ostream* os)
@@ -75,7 +78,8 @@ void PrintTo(const FailureCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class LoadUiFailure : public ::testing::TestWithParam<FailureCase> {
+class LoadUiFailure : public ::testing::TestWithParam<FailureCase>
+{
 };
 
 TEST_P(LoadUiFailure, FailsTheLoadNamingTheFile)
@@ -97,71 +101,74 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LoadUiFailure,
     ::testing::Values(
         // The system's text with its code, as for every other caught system error.
-        FailureCase{"Missing", "", "cannot read the form file: " + platform::error_text(2)},
-        FailureCase{"NotWellFormed", "<ui version=\"4.0\">\n <class>Form</class>\n <widget class=\"QWidget\">\n</ui>\n",
-                    ":4:"},
-        FailureCase{"EmptyFile", " ", ":1:"},
-        FailureCase{"NoWidgetChild", "<ui version=\"4.0\"><class>Form</class></ui>", "no top-level widget"},
-        FailureCase{"WidgetOnlyDeeper", "<ui version=\"4.0\"><class>Form</class><x><widget class=\"QWidget\"/></x></ui>",
-                    "no top-level widget"},
-        FailureCase{"NoClassChild", form(button, "QWidget", ""), "no class element"},
-        FailureCase{"EmptyClass", form(button, "QWidget", "<class></class>"), "class element is empty"},
-        FailureCase{"RootNotUi", "<form version=\"4.0\"><class>Form</class><widget class=\"QWidget\"/></form>",
-                    "not <ui>"},
-        FailureCase{"VersionMissing", form(button, "QWidget", "<class>Form</class>", "<ui>"), "version"},
-        FailureCase{"VersionWrong", form(button, "QWidget", "<class>Form</class>", "<ui version=\"3.0\">"),
-                    "version"},
-        FailureCase{"PromotedRoot",
-                    "<ui version=\"4.0\"><class>Form</class><widget class=\"FancyPanel\" name=\"Form\"/>"
-                    "<customwidgets><customwidget><class>FancyPanel</class><extends>QWidget</extends>"
-                    "<header>fancypanel.h</header></customwidget></customwidgets></ui>",
-                    "FancyPanel"},
-        FailureCase{"MisspelledChild",
-                    form(R"(  <widget class="QPushButon" name="ok"/>)"), "QPushButon"},
-        FailureCase{"ChildWithoutClass", form(R"(  <widget name="ok"/>)"), "without a class"},
-        FailureCase{"UnknownLayout",
-                    form(R"(  <layout class="QZigZagLayout" name="l"><item>)" + button + "</item></layout>"),
-                    "QZigZagLayout"},
-        FailureCase{"FormNameNotIdentifier", form(button, "QWidget", "<class>My Form</class>"), "not an identifier"},
-        FailureCase{"FormNameStartsWithDigit", form(button, "QWidget", "<class>1Form</class>"), "not an identifier"},
-        FailureCase{"Latin1DeclaredWithLatin1Letter",
-                    form("  <widget class=\"QLabel\" name=\"l\"><property name=\"text\"><string>caf\xe9</string>"
-                         "</property></widget>",
-                         "QWidget", "<class>Form</class>",
-                         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ui version=\"4.0\">"),
-                    "UTF-8"},
+        FailureCase{ "Missing", "", "cannot read the form file: " + platform::error_text(2) },
+        FailureCase{ "NotWellFormed",
+                     "<ui version=\"4.0\">\n <class>Form</class>\n <widget class=\"QWidget\">\n</ui>\n", ":4:" },
+        FailureCase{ "EmptyFile", " ", ":1:" },
+        FailureCase{ "NoWidgetChild", "<ui version=\"4.0\"><class>Form</class></ui>", "no top-level widget" },
+        FailureCase{ "WidgetOnlyDeeper",
+                     "<ui version=\"4.0\"><class>Form</class><x><widget class=\"QWidget\"/></x></ui>",
+                     "no top-level widget" },
+        FailureCase{ "NoClassChild", form(button, "QWidget", ""), "no class element" },
+        FailureCase{ "EmptyClass", form(button, "QWidget", "<class></class>"), "class element is empty" },
+        FailureCase{ "RootNotUi", "<form version=\"4.0\"><class>Form</class><widget class=\"QWidget\"/></form>",
+                     "not <ui>" },
+        FailureCase{ "VersionMissing", form(button, "QWidget", "<class>Form</class>", "<ui>"), "version" },
+        FailureCase{ "VersionWrong", form(button, "QWidget", "<class>Form</class>", "<ui version=\"3.0\">"),
+                     "version" },
+        FailureCase{ "PromotedRoot",
+                     "<ui version=\"4.0\"><class>Form</class><widget class=\"FancyPanel\" name=\"Form\"/>"
+                     "<customwidgets><customwidget><class>FancyPanel</class><extends>QWidget</extends>"
+                     "<header>fancypanel.h</header></customwidget></customwidgets></ui>",
+                     "FancyPanel" },
+        FailureCase{ "MisspelledChild", form(R"(  <widget class="QPushButon" name="ok"/>)"), "QPushButon" },
+        FailureCase{ "ChildWithoutClass", form(R"(  <widget name="ok"/>)"), "without a class" },
+        FailureCase{ "UnknownLayout",
+                     form(R"(  <layout class="QZigZagLayout" name="l"><item>)" + button + "</item></layout>"),
+                     "QZigZagLayout" },
+        FailureCase{ "FormNameNotIdentifier", form(button, "QWidget", "<class>My Form</class>"), "not an identifier" },
+        FailureCase{ "FormNameStartsWithDigit", form(button, "QWidget", "<class>1Form</class>"), "not an identifier" },
+        FailureCase{ "Latin1DeclaredWithLatin1Letter",
+                     form("  <widget class=\"QLabel\" name=\"l\"><property name=\"text\"><string>caf\xe9</string>"
+                          "</property></widget>",
+                          "QWidget", "<class>Form</class>",
+                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ui version=\"4.0\">"),
+                     "UTF-8" },
         // With UTF-8 declared (or no declaration) the XML reader itself refuses such bytes.
-        FailureCase{"InvalidUtf8", form("  <!-- \xff\xfe -->\n" + button), "incorrectly encoded"},
-        FailureCase{"EncodedSurrogate", form("  <!-- \xed\xa0\x80 -->\n" + button), "incorrectly encoded"},
-        FailureCase{"OverlongEncoding", form("  <!-- \xc0\xaf -->\n" + button), "incorrectly encoded"},
-        FailureCase{"RootIsDesignerLine", form("", "Line"), "not a Qt Widgets class"},
-        FailureCase{"RootIsNotAWidgetClass", form("", "QObject"), "QObject"},
-        FailureCase{"RootWithoutClassAttribute",
-                    "<ui version=\"4.0\"><class>Form</class><widget name=\"Form\"/></ui>", "without a class"},
+        FailureCase{ "InvalidUtf8", form("  <!-- \xff\xfe -->\n" + button), "incorrectly encoded" },
+        FailureCase{ "EncodedSurrogate", form("  <!-- \xed\xa0\x80 -->\n" + button), "incorrectly encoded" },
+        FailureCase{ "OverlongEncoding", form("  <!-- \xc0\xaf -->\n" + button), "incorrectly encoded" },
+        FailureCase{ "RootIsDesignerLine", form("", "Line"), "not a Qt Widgets class" },
+        FailureCase{ "RootIsNotAWidgetClass", form("", "QObject"), "QObject" },
+        FailureCase{ "RootWithoutClassAttribute", "<ui version=\"4.0\"><class>Form</class><widget name=\"Form\"/></ui>",
+                     "without a class" },
         // Forms that the form builder would leave empty: it reads nothing of a file it refuses.
-        FailureCase{"ForeignLanguage",
-                    form(button, "QWidget", "<class>Form</class>", "<ui version=\"4.0\" language=\"jambi\">"), "jambi"},
-        FailureCase{"UnknownElement", form("  <tooltip/>\n" + button), "Unexpected element tooltip"},
-        FailureCase{"UnknownAttribute", form(R"(  <widget class="QPushButton" name="ok" hidden="true"/>)"),
-                    "Unexpected attribute hidden"},
-        FailureCase{"SecondTopLevelWidget",
-                    "<ui version=\"4.0\"><class>Form</class><widget class=\"QWidget\" name=\"Form\"/>"
-                    "<widget class=\"QWidget\" name=\"Other\">" + button + "</widget></ui>",
-                    "second top-level widget"},
+        FailureCase{ "ForeignLanguage",
+                     form(button, "QWidget", "<class>Form</class>", "<ui version=\"4.0\" language=\"jambi\">"),
+                     "jambi" },
+        FailureCase{ "UnknownElement", form("  <tooltip/>\n" + button), "Unexpected element tooltip" },
+        FailureCase{ "UnknownAttribute", form(R"(  <widget class="QPushButton" name="ok" hidden="true"/>)"),
+                     "Unexpected attribute hidden" },
+        FailureCase{ "SecondTopLevelWidget",
+                     "<ui version=\"4.0\"><class>Form</class><widget class=\"QWidget\" name=\"Form\"/>"
+                     "<widget class=\"QWidget\" name=\"Other\">"
+                         + button + "</widget></ui>",
+                     "second top-level widget" },
         // Forms that the form builder would not survive.
-        FailureCase{"GridRowFarOut", form(grid_item(R"(row="100000000" column="0")")), "row=\"100000000\""},
-        FailureCase{"GridRowspanFarOut", form(grid_item(R"(row="0" column="0" rowspan="100000000")")), "rowspan"},
-        FailureCase{"GridColumnWithBlanks", form(grid_item(R"(row="0" column=" 100000000 ")")), "column"},
-        FailureCase{"FormLayoutRowFarOut", form(grid_item(R"(row="100000000" column="0")", "QFormLayout")), "row"},
-        FailureCase{"TreeColumnCountFarOut",
-                    form(R"(  <widget class="QTreeWidget" name="tree"><property name="columnCount">)"
-                         "<number>100000000</number></property></widget>"),
-                    "columnCount"},
-        FailureCase{"EmptyCountPropertyHidesNothing",
-                    form(R"(  <widget class="QTableWidget" name="table"><property name="rowCount"/></widget>)" "\n" +
-                         grid_item(R"(row="100000000" column="0")")),
-                    "row=\"100000000\""},
-        FailureCase{"DeepNesting", form(bare_nested_widgets(30000)), "nested more than"}),
+        FailureCase{ "GridRowFarOut", form(grid_item(R"(row="100000000" column="0")")), "row=\"100000000\"" },
+        FailureCase{ "GridRowspanFarOut", form(grid_item(R"(row="0" column="0" rowspan="100000000")")), "rowspan" },
+        FailureCase{ "GridColumnWithBlanks", form(grid_item(R"(row="0" column=" 100000000 ")")), "column" },
+        FailureCase{ "FormLayoutRowFarOut", form(grid_item(R"(row="100000000" column="0")", "QFormLayout")), "row" },
+        FailureCase{ "TreeColumnCountFarOut",
+                     form(R"(  <widget class="QTreeWidget" name="tree"><property name="columnCount">)"
+                          "<number>100000000</number></property></widget>"),
+                     "columnCount" },
+        FailureCase{ "EmptyCountPropertyHidesNothing",
+                     form(R"(  <widget class="QTableWidget" name="table"><property name="rowCount"/></widget>)"
+                          "\n"
+                          + grid_item(R"(row="100000000" column="0")")),
+                     "row=\"100000000\"" },
+        FailureCase{ "DeepNesting", form(bare_nested_widgets(30000)), "nested more than" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LoadUi, PlainWidgetRootGivesWidgetBaseClass)
@@ -184,11 +191,11 @@ TEST(LoadUi, LimitsLeaveRoomForLargeForms)
 {
     ensure_app();
     TempDir dir;
-    const std::string body = grid_item(R"(row="999" column="999" rowspan="1" colspan="1")") + "\n" +
-        R"(  <widget class="QTableWidget" name="table"><property name="rowCount"><number>1000</number>)"
-        "</property></widget>" +
-        "\n  <widget class=\"QWidget\" name=\"deep\"><layout class=\"QVBoxLayout\" name=\"deep_layout\"><item>" +
-        nested_widgets(60) + "</item></layout></widget>";
+    const std::string body = grid_item(R"(row="999" column="999" rowspan="1" colspan="1")") + "\n"
+        + R"(  <widget class="QTableWidget" name="table"><property name="rowCount"><number>1000</number>)"
+          "</property></widget>"
+        + "\n  <widget class=\"QWidget\" name=\"deep\"><layout class=\"QVBoxLayout\" name=\"deep_layout\"><item>"
+        + nested_widgets(60) + "</item></layout></widget>";
     const auto pair = load_ui_type(QString::fromStdString(dir.write("large.ui", form(body))));
     QWidget widget;
     pair.first->setupUi(&widget);
@@ -279,7 +286,8 @@ const char* const replay_form = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ui>
 )";
 
-class LoadUiReplay : public ::testing::Test {
+class LoadUiReplay : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -309,7 +317,7 @@ TEST_F(LoadUiReplay, ChildrenPagesBuddiesAndConnectionsAreKept)
 {
     QWidget widget;
     m_pair.first->setupUi(&widget);
-    for (const char* name : {"stack", "first", "second", "nameLabel", "nameEdit", "lock", "picture"})
+    for (const char* name : { "stack", "first", "second", "nameLabel", "nameEdit", "lock", "picture" })
         EXPECT_NE(widget.findChild<QWidget*>(name), nullptr) << name;
 
     auto* stack = widget.findChild<QStackedWidget*>("stack");

@@ -13,10 +13,12 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Every case restores the active theme, so a failure cannot leak ThemeBlue into other cases.
-class ActiveTheme {
+class ActiveTheme
+{
 public:
     explicit ActiveTheme(const Theme& theme)
         : m_saved(QssTools::Theme)
@@ -41,7 +43,8 @@ void PrintTo(const FormatCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class FormatQss : public ::testing::TestWithParam<FormatCase> {
+class FormatQss : public ::testing::TestWithParam<FormatCase>
+{
 };
 
 TEST_P(FormatQss, ReplacesExactlyTheElevenPlaceholders)
@@ -53,34 +56,34 @@ TEST_P(FormatQss, ReplacesExactlyTheElevenPlaceholders)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatQss,
-    ::testing::Values(
-        FormatCase{"GreenAccent", false, "background:$color_1", "background:#1EB78C"},
-        FormatCase{"GreenInstallButton", false, "$install_bgc $install_hover_bgc $background_3",
-                   "#1EB78C #26735D #2A9177"},
-        FormatCase{"GreenConfirmButton", false, "$color_2 $background_1 $background_2", "#1EB78C #293934 #3E574F"},
-        FormatCase{"GreenUnusedKeys", false, "$background_4 $background_5 $background_7 $background_8",
-                   "#266F5C #2B4540 #1E302D #3A5E4D"},
-        FormatCase{"NoSixthBackground", false, "a:$background_6;", "a:$background_6;"},
-        FormatCase{"CapitalLetter", false, "$Color_1 $COLOR_1", "$Color_1 $COLOR_1"},
-        FormatCase{"RunOnName", false, "$color_10", "#1EB78C0"},
-        FormatCase{"EveryOccurrence", false, "$color_1$color_1 x $color_1", "#1EB78C#1EB78C x #1EB78C"},
-        FormatCase{"DollarBeforePlaceholder", false, "$$color_2", "$#1EB78C"},
-        FormatCase{"LoneDollar", false, "price: $ 5", "price: $ 5"},
-        FormatCase{"Empty", false, "", ""},
-        FormatCase{"NoDollar", false, "QLabel { color: #FFFFFF; font: 12px '微软雅黑'; }",
-                   "QLabel { color: #FFFFFF; font: 12px '微软雅黑'; }"},
-        FormatCase{"BlueInstallColoursFollowItsBackgrounds", true, "$install_bgc/$install_hover_bgc",
-                   "#00479E/#0187D4"},
-        FormatCase{"BlueTextColour", true, "$color_2 $color_1", "#E3E3E3 #0187D4"}),
+    ::testing::Values(FormatCase{ "GreenAccent", false, "background:$color_1", "background:#1EB78C" },
+                      FormatCase{ "GreenInstallButton", false, "$install_bgc $install_hover_bgc $background_3",
+                                  "#1EB78C #26735D #2A9177" },
+                      FormatCase{ "GreenConfirmButton", false, "$color_2 $background_1 $background_2",
+                                  "#1EB78C #293934 #3E574F" },
+                      FormatCase{ "GreenUnusedKeys", false, "$background_4 $background_5 $background_7 $background_8",
+                                  "#266F5C #2B4540 #1E302D #3A5E4D" },
+                      FormatCase{ "NoSixthBackground", false, "a:$background_6;", "a:$background_6;" },
+                      FormatCase{ "CapitalLetter", false, "$Color_1 $COLOR_1", "$Color_1 $COLOR_1" },
+                      FormatCase{ "RunOnName", false, "$color_10", "#1EB78C0" },
+                      FormatCase{ "EveryOccurrence", false, "$color_1$color_1 x $color_1", "#1EB78C#1EB78C x #1EB78C" },
+                      FormatCase{ "DollarBeforePlaceholder", false, "$$color_2", "$#1EB78C" },
+                      FormatCase{ "LoneDollar", false, "price: $ 5", "price: $ 5" },
+                      FormatCase{ "Empty", false, "", "" },
+                      FormatCase{ "NoDollar", false, "QLabel { color: #FFFFFF; font: 12px '微软雅黑'; }",
+                                  "QLabel { color: #FFFFFF; font: 12px '微软雅黑'; }" },
+                      FormatCase{ "BlueInstallColoursFollowItsBackgrounds", true, "$install_bgc/$install_hover_bgc",
+                                  "#00479E/#0187D4" },
+                      FormatCase{ "BlueTextColour", true, "$color_2 $color_1", "#E3E3E3 #0187D4" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Themes, EveryColourIsHashAndSixUpperCaseDigits)
 {
     const QRegularExpression colour("^#[0-9A-F]{6}$");
-    for (const Theme* t : {&ThemeStyle::ThemeGreen, &ThemeStyle::ThemeBlue}) {
-        for (const QString* v : {&t->background_1, &t->background_2, &t->background_3, &t->background_4,
-                                 &t->background_5, &t->background_7, &t->background_8, &t->install_bgc,
-                                 &t->install_hover_bgc, &t->color_1, &t->color_2})
+    for (const Theme* t : { &ThemeStyle::ThemeGreen, &ThemeStyle::ThemeBlue }) {
+        for (const QString* v :
+             { &t->background_1, &t->background_2, &t->background_3, &t->background_4, &t->background_5,
+               &t->background_7, &t->background_8, &t->install_bgc, &t->install_hover_bgc, &t->color_1, &t->color_2 })
             EXPECT_TRUE(colour.match(*v).hasMatch()) << v->toStdString();
     }
     EXPECT_EQ(QssTools::Theme, &ThemeStyle::ThemeGreen) << "green is in force from the start";
@@ -97,7 +100,8 @@ TEST(Themes, ThemeIsReadAtEveryCall)
     EXPECT_EQ(QssTools::format_qss("$color_1"), "#1EB78C");
 }
 
-class SetQssToObj : public ::testing::Test {
+class SetQssToObj : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -116,8 +120,8 @@ protected:
 
 TEST_F(SetQssToObj, PathThatDoesNotOpenLeavesTheSheet)
 {
-    for (const QString& path : {QString(":/qss/no_such_sheet.qss"), QString(":/qss/Install.qss"),
-                                QString::fromStdString(m_dir / "absent.qss"), QString::fromStdString(m_dir.path())}) {
+    for (const QString& path : { QString(":/qss/no_such_sheet.qss"), QString(":/qss/Install.qss"),
+                                 QString::fromStdString(m_dir / "absent.qss"), QString::fromStdString(m_dir.path()) }) {
         QssTools::set_qss_to_obj(path, m_owner.get());
         EXPECT_EQ(m_owner->styleSheet(), "QWidget { color: #123456; }") << path.toStdString();
     }
@@ -145,7 +149,8 @@ void PrintTo(const BadBytesCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class SetQssToObjBadBytes : public SetQssToObj, public ::testing::WithParamInterface<BadBytesCase> {
+class SetQssToObjBadBytes : public SetQssToObj, public ::testing::WithParamInterface<BadBytesCase>
+{
 };
 
 TEST_P(SetQssToObjBadBytes, DropsOnlyTheBytesThatAreNotUtf8)
@@ -155,16 +160,16 @@ TEST_P(SetQssToObjBadBytes, DropsOnlyTheBytesThatAreNotUtf8)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SetQssToObjBadBytes,
-    ::testing::Values(BadBytesCase{"StrayBytes", "a\xff{\xfe}b", "a{}b"},
-                      BadBytesCase{"LoneContinuation", "x\x80y", "xy"},
-                      BadBytesCase{"TruncatedSequenceBeforeAscii", "\xe5\xbe;color:$color_1", ";color:#1EB78C"},
-                      BadBytesCase{"TruncatedAtTheEnd", "a{}\xe5\xbe", "a{}"},
-                      BadBytesCase{"Overlong", "<\xc0\xaf>", "<>"},
-                      BadBytesCase{"EncodedSurrogate", "<\xed\xa0\x80>", "<>"},
-                      BadBytesCase{"BeyondUnicode", "<\xf4\x90\x80\x80>", "<>"},
-                      BadBytesCase{"BrokenSequenceThenValidOne", "\xe5\xe5\xbe\xae", "微"},
-                      BadBytesCase{"ReplacementCharacterIsKept", "\xef\xbf\xbd", "\xef\xbf\xbd"},
-                      BadBytesCase{"FourByteCharacterIsKept", "\xf0\x9f\x8e\xa8", "\xf0\x9f\x8e\xa8"}),
+    ::testing::Values(BadBytesCase{ "StrayBytes", "a\xff{\xfe}b", "a{}b" },
+                      BadBytesCase{ "LoneContinuation", "x\x80y", "xy" },
+                      BadBytesCase{ "TruncatedSequenceBeforeAscii", "\xe5\xbe;color:$color_1", ";color:#1EB78C" },
+                      BadBytesCase{ "TruncatedAtTheEnd", "a{}\xe5\xbe", "a{}" },
+                      BadBytesCase{ "Overlong", "<\xc0\xaf>", "<>" },
+                      BadBytesCase{ "EncodedSurrogate", "<\xed\xa0\x80>", "<>" },
+                      BadBytesCase{ "BeyondUnicode", "<\xf4\x90\x80\x80>", "<>" },
+                      BadBytesCase{ "BrokenSequenceThenValidOne", "\xe5\xe5\xbe\xae", "微" },
+                      BadBytesCase{ "ReplacementCharacterIsKept", "\xef\xbf\xbd", "\xef\xbf\xbd" },
+                      BadBytesCase{ "FourByteCharacterIsKept", "\xf0\x9f\x8e\xa8", "\xf0\x9f\x8e\xa8" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -16,7 +16,7 @@ inline QApplication& ensure_app()
 {
     static int argc = 1;
     static char name[] = "resources_tests";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }

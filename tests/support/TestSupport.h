@@ -4,7 +4,8 @@
 
 /// A fresh folder under the system's temporary folder, removed with everything in it when the
 /// object goes. path() is in host form. Throws std::runtime_error, saying why, when none can be made.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();

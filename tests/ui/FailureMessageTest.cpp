@@ -169,17 +169,16 @@ TEST_P(FailureShorteningTest, ALongPathGivesWayAndTheWordsAroundItStay)
     EXPECT_TRUE(shown.endsWith(GetParam().end)) << shown.toStdString();
 }
 
-const QString kBusy = QStringLiteral("what it is cannot be told: The process cannot access the file because it is being "
-                                     "used by another process.");
+const QString kBusy
+    = QStringLiteral("what it is cannot be told: The process cannot access the file because it is being "
+                     "used by another process.");
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, FailureShorteningTest,
     ::testing::Values(
-        ShorteningCase{ "CauseAfterAPath",
-                        "cannot read the payload folder \"" + long_path(5000) + "\": " + kBusy,
+        ShorteningCase{ "CauseAfterAPath", "cannot read the payload folder \"" + long_path(5000) + "\": " + kBusy,
                         "cannot read the payload folder \"D:\\payload", "\": " + kBusy },
-        ShorteningCase{ "CauseAfterAShorterPath",
-                        "cannot read the payload folder \"" + long_path(300) + "\": " + kBusy,
+        ShorteningCase{ "CauseAfterAShorterPath", "cannot read the payload folder \"" + long_path(300) + "\": " + kBusy,
                         "cannot read the payload folder \"D:\\payload", "\": " + kBusy },
         ShorteningCase{ "PathAtTheEnd", "the payload folder does not exist: \"" + long_path(2000) + "\\data\"",
                         "the payload folder does not exist: \"D:\\payload\\unpacked-folder-0", "\\data\"" },
@@ -266,9 +265,10 @@ TEST_P(FailureHoverTest, WholeTextIsReadableOnTheScreenAndLeavesTheTitleBarFree)
         }
     }
     EXPECT_TRUE(opaque);
-    const QRgb ground = std::max_element(colours.constKeyValueBegin(), colours.constKeyValueEnd(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; })
-                            ->first;
+    const QRgb ground
+        = std::max_element(colours.constKeyValueBegin(), colours.constKeyValueEnd(), [](const auto& a, const auto& b) {
+              return a.second < b.second;
+          })->first;
     int contrasting = 0;
     for (auto it = colours.constKeyValueBegin(); it != colours.constKeyValueEnd(); ++it) {
         if (std::abs(qGray((*it).first) - qGray(ground)) > 128) {

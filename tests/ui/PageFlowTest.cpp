@@ -2,10 +2,10 @@
 #include "UiTestEnvironment.h"
 
 #include "InstallConfig.h"
+#include "TestSupport.h"
 #include "backend/plugins/ui/style/QssTools.h"
 #include "installer/OSThread.h"
 #include "installer_ui/VantoraInstall.h"
-#include "TestSupport.h"
 #include "platform/HostPath.h"
 
 #include <QCheckBox>
@@ -181,7 +181,8 @@ TEST_F(PageFlowTest, SpaceLineShowsTheRequiredSizeAndTheFreeSpaceOfDriveC)
     ASSERT_TRUE(match.hasMatch()) << line.toStdString();
     // Drive C: is the root folder here. Other programs write meanwhile: the figure agrees to within what they
     // can write in between (megabytes or a divisor of 1000 would be far off on any disk of a few gigabytes free).
-    struct statvfs root {};
+    struct statvfs root {
+    };
     ASSERT_EQ(::statvfs("/", &root), 0);
     const double root_gb = static_cast<double>(root.f_bavail) * root.f_frsize / (1024.0 * 1024.0 * 1024.0);
     EXPECT_NEAR(match.captured(1).toDouble(), root_gb, 0.5);

@@ -23,8 +23,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 namespace
 {

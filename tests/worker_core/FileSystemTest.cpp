@@ -311,16 +311,15 @@ TEST_P(CopyFile, MissingSourceOrTargetFolderIsAnErrorNamingThePath)
     EXPECT_FALSE(tree::exists(join(root, "no")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worker, CopyFile,
-    testing::Values(Copier{ "CopyFile",
-                            [](const std::string&, const std::string& from, const std::string& to) {
-                                platform::copy_file(from, to);
-                            } },
-                    Copier{ "TargetTree",
-                            [](const std::string& root, const std::string& from, const std::string& to) {
-                                platform::TargetTree(root).copy_file(from, to);
-                            } }),
-    [](const testing::TestParamInfo<Copier>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worker, CopyFile,
+                         testing::Values(Copier{ "CopyFile",
+                                                 [](const std::string&, const std::string& from,
+                                                    const std::string& to) { platform::copy_file(from, to); } },
+                                         Copier{ "TargetTree",
+                                                 [](const std::string& root, const std::string& from,
+                                                    const std::string& to) {
+                                                     platform::TargetTree(root).copy_file(from, to);
+                                                 } }),
+                         [](const testing::TestParamInfo<Copier>& info) { return std::string(info.param.name); });
 
 } // namespace

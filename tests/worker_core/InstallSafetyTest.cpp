@@ -85,45 +85,44 @@ TEST_P(AliasedTarget, IsRefusedWithThePayloadIntactAndNothingEnded)
     EXPECT_EQ(tree::entries(s.tmp.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worker, AliasedTarget,
-    testing::Values(
-        // --install_dir names a link to the folder that holds the payload.
-        AliasRow{ "LinkToThePayloadsFolder",
-                  [](const Scratch& s, std::string& payload, std::string& target) {
-                      payload = s.at(R"(real\VtClient\payload)");
-                      tree::put(join(payload, "a.txt"), "payload");
-                      target = s.at(R"(alias\VtClient)");
-                      return link(s.at("alias"), s.at("real"));
-                  } },
-        // The pointer names a link into the old client folder.
-        AliasRow{ "PayloadIsALinkIntoTheTarget",
-                  [](const Scratch& s, std::string& payload, std::string& target) {
-                      target = s.at(R"(out\VtClient)");
-                      tree::put(join(target, "sub", "a.txt"), "old client");
-                      payload = s.at("pointer");
-                      return link(payload, join(target, "sub"));
-                  } },
-        AliasRow{ "ClientFolderIsALinkToThePayload",
-                  [](const Scratch& s, std::string& payload, std::string& target) {
-                      payload = s.at("payload");
-                      tree::put(join(payload, "a.txt"), "payload");
-                      target = s.at(R"(out\VtClient)");
-                      return link(target, payload);
-                  } },
-        // On a host whose drive prefix maps elsewhere, "C:" text hides the same folder.
-        AliasRow{ "DrivePrefix",
-                  [](const Scratch& s, std::string& payload, std::string& target) {
-                      payload = s.at(R"(VtClient\payload)");
-                      tree::put(join(payload, "a.txt"), "payload");
-                      target = s.at("VtClient");
-                      if (!winpath::split_drive(target).first.empty()) {
-                          return false; // the scratch path has a drive of its own
-                      }
-                      target = "C:" + target;
-                      return true;
-                  } }),
-    [](const testing::TestParamInfo<AliasRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worker, AliasedTarget,
+                         testing::Values(
+                             // --install_dir names a link to the folder that holds the payload.
+                             AliasRow{ "LinkToThePayloadsFolder",
+                                       [](const Scratch& s, std::string& payload, std::string& target) {
+                                           payload = s.at(R"(real\VtClient\payload)");
+                                           tree::put(join(payload, "a.txt"), "payload");
+                                           target = s.at(R"(alias\VtClient)");
+                                           return link(s.at("alias"), s.at("real"));
+                                       } },
+                             // The pointer names a link into the old client folder.
+                             AliasRow{ "PayloadIsALinkIntoTheTarget",
+                                       [](const Scratch& s, std::string& payload, std::string& target) {
+                                           target = s.at(R"(out\VtClient)");
+                                           tree::put(join(target, "sub", "a.txt"), "old client");
+                                           payload = s.at("pointer");
+                                           return link(payload, join(target, "sub"));
+                                       } },
+                             AliasRow{ "ClientFolderIsALinkToThePayload",
+                                       [](const Scratch& s, std::string& payload, std::string& target) {
+                                           payload = s.at("payload");
+                                           tree::put(join(payload, "a.txt"), "payload");
+                                           target = s.at(R"(out\VtClient)");
+                                           return link(target, payload);
+                                       } },
+                             // On a host whose drive prefix maps elsewhere, "C:" text hides the same folder.
+                             AliasRow{ "DrivePrefix",
+                                       [](const Scratch& s, std::string& payload, std::string& target) {
+                                           payload = s.at(R"(VtClient\payload)");
+                                           tree::put(join(payload, "a.txt"), "payload");
+                                           target = s.at("VtClient");
+                                           if (!winpath::split_drive(target).first.empty()) {
+                                               return false; // the scratch path has a drive of its own
+                                           }
+                                           target = "C:" + target;
+                                           return true;
+                                       } }),
+                         [](const testing::TestParamInfo<AliasRow>& info) { return std::string(info.param.name); });
 
 TEST(AliasedTarget, LinksThatLeadElsewhereAreAccepted)
 {
@@ -345,26 +344,26 @@ TEST_P(EndlessPayload, FailsAtOnceWithTheOldClientIntact)
     EXPECT_EQ(tree::entries(target), std::set<std::string>{ "VtLauncher.exe" });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worker, EndlessPayload,
-    testing::Values(LoopRow{ "LinkToTheParent",
-                             [](const Scratch&, const std::string& payload) {
-                                 tree::put(join(payload, "d", "b.txt"));
-                                 return relative_link(join(payload, "d", "up"), "..");
-                             },
-                             "leads back to" },
-                    LoopRow{ "TwoLinksToTheFolderItself",
-                             [](const Scratch&, const std::string& payload) {
-                                 return relative_link(join(payload, "x"), ".") && relative_link(join(payload, "y"), ".");
-                             },
-                             "leads back to" },
-                    // A link to itself cannot even be examined.
-                    LoopRow{ "LinkToItself",
-                             [](const Scratch&, const std::string& payload) {
-                                 return relative_link(join(payload, "self"), "self");
-                             },
-                             "self" }),
-    [](const testing::TestParamInfo<LoopRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worker, EndlessPayload,
+                         testing::Values(LoopRow{ "LinkToTheParent",
+                                                  [](const Scratch&, const std::string& payload) {
+                                                      tree::put(join(payload, "d", "b.txt"));
+                                                      return relative_link(join(payload, "d", "up"), "..");
+                                                  },
+                                                  "leads back to" },
+                                         LoopRow{ "TwoLinksToTheFolderItself",
+                                                  [](const Scratch&, const std::string& payload) {
+                                                      return relative_link(join(payload, "x"), ".")
+                                                          && relative_link(join(payload, "y"), ".");
+                                                  },
+                                                  "leads back to" },
+                                         // A link to itself cannot even be examined.
+                                         LoopRow{ "LinkToItself",
+                                                  [](const Scratch&, const std::string& payload) {
+                                                      return relative_link(join(payload, "self"), "self");
+                                                  },
+                                                  "self" }),
+                         [](const testing::TestParamInfo<LoopRow>& info) { return std::string(info.param.name); });
 
 TEST(SharedFolder, ReachedTwiceThroughLinksIsCopiedTwice)
 {
@@ -445,9 +444,8 @@ TEST(ResolvedPath, SpellingsOfOneFolderResolveAlike)
     std::string upper = s.at("PAYLOAD");
     if (tree::exists(upper)) {
         spellings.push_back(upper);
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        });
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
         spellings.push_back(upper);
     }
     for (const std::string& spelling : spellings) {

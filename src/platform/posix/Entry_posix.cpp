@@ -19,11 +19,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform
+{
 using posix::Fd;
 using posix::folder_flags;
 
-namespace {
+namespace
+{
 
     /// As many links as Linux follows in one path before it answers ELOOP.
     constexpr int max_links = 40;
@@ -82,7 +84,8 @@ namespace {
 Entry examine(const std::string& path)
 {
     const std::string host = host_path(path);
-    struct stat st {};
+    struct stat st {
+    };
     Entry entry;
     // The link itself first: most entries are none, and then one look is enough.
     int result = ::lstat(host.c_str(), &st);
@@ -115,7 +118,7 @@ std::string resolved_path(const std::string& path)
     std::string tail;
     for (;;) {
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(head.empty() ? "." : head.c_str(), nullptr),
-                                                        &std::free);
+                                                         &std::free);
         if (real) {
             std::string out = winpath::to_backslashes(real.get());
             return tail.empty() ? out : winpath::normalize(winpath::join(out, tail));
@@ -243,7 +246,8 @@ std::vector<FolderId> folders_on_the_way(const std::string& path, Way way_from)
         if (name == ".") {
             continue;
         }
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstat(at.get(), &st) != 0) {
             fail(errno, host);
         }

@@ -11,8 +11,10 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
-namespace platform::posix {
-namespace {
+namespace platform::posix
+{
+namespace
+{
 
     bool falls_back(int err)
     {

@@ -9,7 +9,8 @@
 
 // The pieces of a file copy that platform::copy_file and TargetTree share on POSIX hosts, and the reading of a
 // folder's names that the listing and the survey of a tree share.
-namespace platform::posix {
+namespace platform::posix
+{
 
 /// Opens a folder to go through or to look at, not to read: O_PATH opens one we may search or write to but not
 /// read, and fstat and the *at calls accept it all the same.
@@ -20,7 +21,8 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
 /// Closes the descriptor when it goes; close() errors are checked where they matter.
-class Fd {
+class Fd
+{
 public:
     explicit Fd(int fd = -1)
         : m_fd(fd)

@@ -2,8 +2,10 @@
 
 #include "platform/WinPath.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
     bool is_sep(char c)
     {

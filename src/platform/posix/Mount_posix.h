@@ -4,7 +4,8 @@
 
 // Which mount a file-system entry belongs to: the rd stand-in, the look at the old client folder and the copy
 // all go by it, so that they agree on where another file system begins.
-namespace platform::posix {
+namespace platform::posix
+{
 
 /// An entry as the mount table sees it. The Linux mount id tells bind mounts of one file system apart, which the
 /// device number cannot; the device number is the fallback where the kernel gives no mount id.

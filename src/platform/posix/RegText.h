@@ -8,16 +8,17 @@
 
 // The registry stand-in's file: the text of a .reg export, held so that whatever this program
 // does not change is written back as it was read.
-namespace platform::regtext {
+namespace platform::regtext
+{
 
 /// One value line (with its continuation lines) of a key's section, or a line that is no value.
 struct Entry {
     std::string name; ///< unescaped value name; "" is the default value "@"
     RegType type = RegType::Other;
-    std::string text;          ///< the data of a String
-    std::uint32_t dword = 0;   ///< the data of a DWord
+    std::string text; ///< the data of a String
+    std::uint32_t dword = 0; ///< the data of a DWord
     std::vector<std::string> lines; ///< the lines as read; empty for a value set by this program
-    bool is_value = true;      ///< false: a comment or a line that is not understood
+    bool is_value = true; ///< false: a comment or a line that is not understood
 };
 
 struct Section {

@@ -4,274 +4,277 @@
 
 #include <cstdio>
 
-namespace platform::regtext {
-
-namespace {
-
-const char* const kHeader = "Windows Registry Editor Version 5.00";
-const char* const kOldHeader = "REGEDIT4";
-const std::uint32_t kReplacement = 0xFFFD;
-
-// --- Unicode.
-
-/// UTF-8 text as UTF-16LE bytes; a byte that begins no valid character becomes U+FFFD.
-std::string to_utf16le(const std::string& text)
+namespace platform::regtext
 {
-    std::string out;
-    out.reserve(text.size() * 2);
-    const auto unit = [&out](std::uint32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = read_utf8(text, i);
-        std::uint32_t cp = c.valid ? c.code_point : kReplacement;
-        i += c.valid ? c.length : 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xD800 + (cp >> 10));
-            unit(0xDC00 + (cp & 0x3FF));
-        } else {
-            unit(cp);
-        }
-    }
-    return out;
-}
 
-/// UTF-16LE bytes from `start` as UTF-8 text; a lone surrogate becomes U+FFFD.
-std::string from_utf16le(const std::string& bytes, std::size_t start = 0)
+namespace
 {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
-        units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
-                                       | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    }
-    return utf16_to_utf8(units, LoneSurrogate::Replace);
-}
 
-// --- Lines.
+    const char* const kHeader = "Windows Registry Editor Version 5.00";
+    const char* const kOldHeader = "REGEDIT4";
+    const std::uint32_t kReplacement = 0xFFFD;
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+    // --- Unicode.
 
-/// The pieces between the separators: n separators give n + 1 pieces, an empty text none.
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    if (text.empty()) {
-        return pieces;
-    }
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(separator, start);
-        if (end == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines = split(text, '\n');
-    for (std::string& line : lines) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-    }
-    return lines;
-}
-
-/// "[HKEY_CURRENT_USER\...]": the key's name, or nothing when the line is no section head.
-bool section_path(const std::string& line, std::string& path)
-{
-    if (line.empty() || line.front() != '[') {
-        return false;
-    }
-    std::size_t end = line.size();
-    while (end > 0 && is_blank(line[end - 1])) {
-        --end;
-    }
-    if (end < 2 || line[end - 1] != ']') {
-        return false;
-    }
-    path = line.substr(1, end - 2);
-    return true;
-}
-
-// --- Values.
-
-/// A quoted string at `pos` (its opening quote); leaves `pos` after the closing quote. Only \\ and
-/// \" are escapes: any other backslash stands for itself, as in hand-written files ("C:\Windows").
-bool read_quoted(const std::string& line, std::size_t& pos, std::string& out)
-{
-    out.clear();
-    for (++pos; pos < line.size(); ++pos) {
-        const char c = line[pos];
-        if (c == '\\' && pos + 1 < line.size() && (line[pos + 1] == '\\' || line[pos + 1] == '"')) {
-            out += line[++pos];
-        } else if (c == '"') {
-            ++pos;
-            return true;
-        } else {
-            out += c;
-        }
-    }
-    return false;
-}
-
-std::string quote(const std::string& s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-bool is_hex_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-/// "hex:" or "hex(N):" data, the only kind that may go on over several lines.
-bool is_hex_data(const std::string& data)
-{
-    return data.rfind("hex:", 0) == 0 || data.rfind("hex(", 0) == 0;
-}
-
-/// A line that goes on with hex bytes: "  00,00,\". A value line or a section is never one.
-bool is_continuation(const std::string& line)
-{
-    bool digits = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (is_hex_digit(c)) {
-            digits = true;
-        } else if (!(c == ',' || is_blank(c) || (c == '\\' && i + 1 == line.size()))) {
-            return false;
-        }
-    }
-    return digits;
-}
-
-/// "61,00,0a,00" as bytes.
-bool parse_hex_bytes(const std::string& list, std::string& bytes)
-{
-    bytes.clear();
-    for (std::string item : split(list, ',')) {
-        while (!item.empty() && is_blank(item.front())) {
-            item.erase(0, 1);
-        }
-        while (!item.empty() && is_blank(item.back())) {
-            item.pop_back();
-        }
-        if (item.empty() || item.size() > 2 || !is_hex_digit(item[0]) || (item.size() == 2 && !is_hex_digit(item[1]))) {
-            return false;
-        }
-        bytes += static_cast<char>(std::stoi(item, nullptr, 16));
-    }
-    return true;
-}
-
-/// The data after "=": a quoted string, dword:XXXXXXXX, a string as hex(1) bytes, or anything else,
-/// which is kept as it stands.
-void classify(const std::string& data, Entry& e)
-{
-    e.type = RegType::Other;
-    std::size_t pos = 0;
-    std::string text;
-    std::string bytes;
-    if (!data.empty() && data[0] == '"' && read_quoted(data, pos, text) && pos == data.size()) {
-        e.type = RegType::String;
-        e.text = std::move(text);
-    } else if (data.size() == 14 && data.rfind("dword:", 0) == 0) {
-        for (std::size_t i = 6; i < data.size(); ++i) {
-            if (!is_hex_digit(data[i])) {
-                return;
+    /// UTF-8 text as UTF-16LE bytes; a byte that begins no valid character becomes U+FFFD.
+    std::string to_utf16le(const std::string& text)
+    {
+        std::string out;
+        out.reserve(text.size() * 2);
+        const auto unit = [&out](std::uint32_t u) {
+            out += static_cast<char>(u & 0xFF);
+            out += static_cast<char>(u >> 8);
+        };
+        for (std::size_t i = 0; i < text.size();) {
+            const Utf8Char c = read_utf8(text, i);
+            std::uint32_t cp = c.valid ? c.code_point : kReplacement;
+            i += c.valid ? c.length : 1;
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                unit(0xD800 + (cp >> 10));
+                unit(0xDC00 + (cp & 0x3FF));
+            } else {
+                unit(cp);
             }
         }
-        e.type = RegType::DWord;
-        e.dword = static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
-    } else if (data.rfind("hex(1):", 0) == 0 && parse_hex_bytes(data.substr(7), bytes) && bytes.size() % 2 == 0) {
-        // The stored terminators go; a NUL inside the string stays.
-        while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
-            bytes.resize(bytes.size() - 2);
+        return out;
+    }
+
+    /// UTF-16LE bytes from `start` as UTF-8 text; a lone surrogate becomes U+FFFD.
+    std::string from_utf16le(const std::string& bytes, std::size_t start = 0)
+    {
+        std::u16string units;
+        units.reserve(bytes.size() / 2);
+        for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
+                                           | static_cast<unsigned char>(bytes[i + 1]) << 8);
         }
-        e.type = RegType::String;
-        e.text = from_utf16le(bytes);
+        return utf16_to_utf8(units, LoneSurrogate::Replace);
     }
-}
 
-std::string format_hex_string(const std::string& text)
-{
-    const std::string bytes = to_utf16le(text) + std::string(2, '\0');
-    std::string out = "hex(1):";
-    char buf[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s%02x", i == 0 ? "" : ",", static_cast<unsigned char>(bytes[i]));
-        out += buf;
+    // --- Lines.
+
+    bool is_blank(char c)
+    {
+        return c == ' ' || c == '\t';
     }
-    return out;
-}
 
-std::string format_value(const Entry& e)
-{
-    std::string line = e.name.empty() ? std::string("@") : quote(e.name);
-    line += '=';
-    if (e.type == RegType::String) {
-        // A quoted string cannot hold a line break or a NUL.
-        if (e.text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-            line += format_hex_string(e.text);
+    /// The pieces between the separators: n separators give n + 1 pieces, an empty text none.
+    std::vector<std::string> split(const std::string& text, char separator)
+    {
+        std::vector<std::string> pieces;
+        if (text.empty()) {
+            return pieces;
+        }
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find(separator, start);
+            if (end == std::string::npos) {
+                pieces.push_back(text.substr(start));
+                return pieces;
+            }
+            pieces.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+    std::vector<std::string> split_lines(const std::string& text)
+    {
+        std::vector<std::string> lines = split(text, '\n');
+        for (std::string& line : lines) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+        }
+        return lines;
+    }
+
+    /// "[HKEY_CURRENT_USER\...]": the key's name, or nothing when the line is no section head.
+    bool section_path(const std::string& line, std::string& path)
+    {
+        if (line.empty() || line.front() != '[') {
+            return false;
+        }
+        std::size_t end = line.size();
+        while (end > 0 && is_blank(line[end - 1])) {
+            --end;
+        }
+        if (end < 2 || line[end - 1] != ']') {
+            return false;
+        }
+        path = line.substr(1, end - 2);
+        return true;
+    }
+
+    // --- Values.
+
+    /// A quoted string at `pos` (its opening quote); leaves `pos` after the closing quote. Only \\ and
+    /// \" are escapes: any other backslash stands for itself, as in hand-written files ("C:\Windows").
+    bool read_quoted(const std::string& line, std::size_t& pos, std::string& out)
+    {
+        out.clear();
+        for (++pos; pos < line.size(); ++pos) {
+            const char c = line[pos];
+            if (c == '\\' && pos + 1 < line.size() && (line[pos + 1] == '\\' || line[pos + 1] == '"')) {
+                out += line[++pos];
+            } else if (c == '"') {
+                ++pos;
+                return true;
+            } else {
+                out += c;
+            }
+        }
+        return false;
+    }
+
+    std::string quote(const std::string& s)
+    {
+        std::string out = "\"";
+        for (char c : s) {
+            if (c == '\\' || c == '"') {
+                out += '\\';
+            }
+            out += c;
+        }
+        return out + "\"";
+    }
+
+    bool is_hex_digit(char c)
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+
+    /// "hex:" or "hex(N):" data, the only kind that may go on over several lines.
+    bool is_hex_data(const std::string& data)
+    {
+        return data.rfind("hex:", 0) == 0 || data.rfind("hex(", 0) == 0;
+    }
+
+    /// A line that goes on with hex bytes: "  00,00,\". A value line or a section is never one.
+    bool is_continuation(const std::string& line)
+    {
+        bool digits = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (is_hex_digit(c)) {
+                digits = true;
+            } else if (!(c == ',' || is_blank(c) || (c == '\\' && i + 1 == line.size()))) {
+                return false;
+            }
+        }
+        return digits;
+    }
+
+    /// "61,00,0a,00" as bytes.
+    bool parse_hex_bytes(const std::string& list, std::string& bytes)
+    {
+        bytes.clear();
+        for (std::string item : split(list, ',')) {
+            while (!item.empty() && is_blank(item.front())) {
+                item.erase(0, 1);
+            }
+            while (!item.empty() && is_blank(item.back())) {
+                item.pop_back();
+            }
+            if (item.empty() || item.size() > 2 || !is_hex_digit(item[0])
+                || (item.size() == 2 && !is_hex_digit(item[1]))) {
+                return false;
+            }
+            bytes += static_cast<char>(std::stoi(item, nullptr, 16));
+        }
+        return true;
+    }
+
+    /// The data after "=": a quoted string, dword:XXXXXXXX, a string as hex(1) bytes, or anything else,
+    /// which is kept as it stands.
+    void classify(const std::string& data, Entry& e)
+    {
+        e.type = RegType::Other;
+        std::size_t pos = 0;
+        std::string text;
+        std::string bytes;
+        if (!data.empty() && data[0] == '"' && read_quoted(data, pos, text) && pos == data.size()) {
+            e.type = RegType::String;
+            e.text = std::move(text);
+        } else if (data.size() == 14 && data.rfind("dword:", 0) == 0) {
+            for (std::size_t i = 6; i < data.size(); ++i) {
+                if (!is_hex_digit(data[i])) {
+                    return;
+                }
+            }
+            e.type = RegType::DWord;
+            e.dword = static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
+        } else if (data.rfind("hex(1):", 0) == 0 && parse_hex_bytes(data.substr(7), bytes) && bytes.size() % 2 == 0) {
+            // The stored terminators go; a NUL inside the string stays.
+            while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
+                bytes.resize(bytes.size() - 2);
+            }
+            e.type = RegType::String;
+            e.text = from_utf16le(bytes);
+        }
+    }
+
+    std::string format_hex_string(const std::string& text)
+    {
+        const std::string bytes = to_utf16le(text) + std::string(2, '\0');
+        std::string out = "hex(1):";
+        char buf[4];
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::snprintf(buf, sizeof buf, "%s%02x", i == 0 ? "" : ",", static_cast<unsigned char>(bytes[i]));
+            out += buf;
+        }
+        return out;
+    }
+
+    std::string format_value(const Entry& e)
+    {
+        std::string line = e.name.empty() ? std::string("@") : quote(e.name);
+        line += '=';
+        if (e.type == RegType::String) {
+            // A quoted string cannot hold a line break or a NUL.
+            if (e.text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+                line += format_hex_string(e.text);
+            } else {
+                line += quote(e.text);
+            }
         } else {
-            line += quote(e.text);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(e.dword));
+            line += buf;
         }
-    } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(e.dword));
-        line += buf;
+        return line;
     }
-    return line;
-}
 
-/// Reads the value whose first line is lines[i], taking its continuation lines; moves `i` to its
-/// last line. False when the line is no value.
-bool read_value(const std::vector<std::string>& lines, std::size_t& i, Entry& e)
-{
-    const std::string& line = lines[i];
-    std::size_t pos = 0;
-    if (line.empty()) {
-        return false;
-    }
-    if (line[0] == '@') {
-        e.name.clear();
-        pos = 1;
-    } else if (line[0] != '"' || !read_quoted(line, pos, e.name)) {
-        return false;
-    }
-    if (pos >= line.size() || line[pos] != '=') {
-        return false;
-    }
-    std::string data = line.substr(pos + 1);
-    e.lines.push_back(line);
-    if (is_hex_data(data)) {
-        while (!data.empty() && data.back() == '\\' && i + 1 < lines.size() && is_continuation(lines[i + 1])) {
-            const std::string& next = lines[++i];
-            e.lines.push_back(next);
-            data.pop_back();
-            data += next.substr(next.find_first_not_of(" \t"));
+    /// Reads the value whose first line is lines[i], taking its continuation lines; moves `i` to its
+    /// last line. False when the line is no value.
+    bool read_value(const std::vector<std::string>& lines, std::size_t& i, Entry& e)
+    {
+        const std::string& line = lines[i];
+        std::size_t pos = 0;
+        if (line.empty()) {
+            return false;
         }
+        if (line[0] == '@') {
+            e.name.clear();
+            pos = 1;
+        } else if (line[0] != '"' || !read_quoted(line, pos, e.name)) {
+            return false;
+        }
+        if (pos >= line.size() || line[pos] != '=') {
+            return false;
+        }
+        std::string data = line.substr(pos + 1);
+        e.lines.push_back(line);
+        if (is_hex_data(data)) {
+            while (!data.empty() && data.back() == '\\' && i + 1 < lines.size() && is_continuation(lines[i + 1])) {
+                const std::string& next = lines[++i];
+                e.lines.push_back(next);
+                data.pop_back();
+                data += next.substr(next.find_first_not_of(" \t"));
+            }
+        }
+        classify(data, e);
+        return true;
     }
-    classify(data, e);
-    return true;
-}
 
 } // namespace
 
@@ -289,16 +292,17 @@ bool same_name(const std::string& a, const std::string& b)
     return true;
 }
 
-namespace {
-
-/// The text of a hive file, whichever of its encodings it is in.
-std::string decode(const std::string& bytes)
+namespace
 {
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        return from_utf16le(bytes, 2);
+
+    /// The text of a hive file, whichever of its encodings it is in.
+    std::string decode(const std::string& bytes)
+    {
+        if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+            return from_utf16le(bytes, 2);
+        }
+        return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
     }
-    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
-}
 
 } // namespace
 
@@ -332,7 +336,7 @@ Hive parse(const std::string& bytes)
         }
         std::string path;
         if (section_path(line, path)) {
-            hive.sections.push_back(Section{path, line, {}});
+            hive.sections.push_back(Section{ path, line, {} });
             section = &hive.sections.back();
             continue;
         }
@@ -400,7 +404,7 @@ bool ensure_section(Hive& hive, const std::string& path, const std::string& root
         if (pos == path.size() || (path[pos] == '\\' && pos > root.size())) {
             const std::string part = path.substr(0, pos);
             if (find_section(hive, part) == nullptr) {
-                hive.sections.push_back(Section{part, {}, {}});
+                hive.sections.push_back(Section{ part, {}, {} });
                 added = true;
             }
         }

@@ -13,12 +13,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform
+{
 
 std::uint64_t free_bytes(const std::string& folder)
 {
     const std::string host = host_path(folder);
-    struct statvfs st {};
+    struct statvfs st {
+    };
     if (statvfs(host.c_str(), &st) != 0) {
         fail(errno, host);
     }
@@ -84,8 +86,6 @@ std::string error_text(int code)
     return "[Errno " + std::to_string(code) + "] " + std::strerror(code);
 }
 
-void set_up_console()
-{
-}
+void set_up_console() { }
 
 } // namespace platform

@@ -14,11 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform
+{
 using posix::Fd;
 using posix::folder_flags;
 
-namespace {
+namespace
+{
 
     /// Something that keeps swapping an entry under us ends the attempt after this many rounds.
     constexpr int swap_rounds = 4;
@@ -195,8 +197,8 @@ struct TargetTree::Handles {
 
     /// The folder that the first `depth` names lead to from the root, opened name by name. Errors name the
     /// folder where the walk stopped, or `shown` when one is given.
-    int open_below(const std::string& root_text, const std::vector<std::string>& names, std::size_t depth,
-                   bool create, const std::string& shown = {})
+    int open_below(const std::string& root_text, const std::vector<std::string>& names, std::size_t depth, bool create,
+                   const std::string& shown = {})
     {
         const int top = open_root(root_text, create, shown);
         if (depth == 0) {

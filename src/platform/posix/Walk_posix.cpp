@@ -8,7 +8,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-namespace platform {
+namespace platform
+{
 
 std::vector<WalkEntry> walk_folder(const std::string& folder)
 {
@@ -26,7 +27,8 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
         WalkEntry entry;
         entry.name = name;
         const std::string full = path + "/" + name;
-        struct stat st {};
+        struct stat st {
+        };
         if (lstat(full.c_str(), &st) == 0) {
             entry.is_link = S_ISLNK(st.st_mode);
             entry.is_folder
@@ -41,7 +43,8 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
 std::uint64_t file_size(const std::string& path)
 {
     const std::string host = host_path(path);
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(host.c_str(), &st) != 0) {
         fail(errno, host);
     }

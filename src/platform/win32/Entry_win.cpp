@@ -11,13 +11,15 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide_path;
 
-namespace {
+namespace
+{
 
     bool names_nothing(DWORD err)
     {

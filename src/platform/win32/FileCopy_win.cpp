@@ -6,7 +6,8 @@
 
 #include <windows.h>
 
-namespace platform::win32 {
+namespace platform::win32
+{
 
 void copy_with_attributes(const std::string& from, const std::string& to, bool into_folder)
 {

@@ -141,7 +141,8 @@ std::string current_folder()
     return to_utf8(buf);
 }
 
-namespace {
+namespace
+{
 
     /// Closes a handle when it goes.
     struct Handle {

@@ -1,6 +1,7 @@
 #include "platform/HostPath.h"
 
-namespace platform {
+namespace platform
+{
 
 std::string host_path(const std::string& windows_form)
 {

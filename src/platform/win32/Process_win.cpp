@@ -12,90 +12,96 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace platform
+{
 
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide;
 using win32::to_wide_path;
 
-namespace {
+namespace
+{
 
-/// Owns one kernel handle.
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : m_h(h) {}
-    ~Handle()
+    /// Owns one kernel handle.
+    class Handle
     {
-        if (m_h != nullptr && m_h != INVALID_HANDLE_VALUE) {
-            CloseHandle(m_h);
+    public:
+        explicit Handle(HANDLE h = nullptr)
+            : m_h(h)
+        {
         }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return m_h; }
+        ~Handle()
+        {
+            if (m_h != nullptr && m_h != INVALID_HANDLE_VALUE) {
+                CloseHandle(m_h);
+            }
+        }
+        Handle(const Handle&) = delete;
+        Handle& operator=(const Handle&) = delete;
+        HANDLE get() const { return m_h; }
 
-private:
-    HANDLE m_h;
-};
+    private:
+        HANDLE m_h;
+    };
 
-[[noreturn]] void throw_last_error()
-{
-    throw Error(error_message(GetLastError()));
-}
+    [[noreturn]] void throw_last_error()
+    {
+        throw Error(error_message(GetLastError()));
+    }
 
-/// CreateProcessW with no inherited handles and the installer's environment; the caller owns the
-/// returned process handle. A failure names `program`, or `folder_text` when the working folder is what failed.
-HANDLE create_process(const wchar_t* application, std::wstring command_line, DWORD flags, const wchar_t* folder,
-                      const std::string& program, const std::string& folder_text = {})
-{
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    // CreateProcessW may write into the command line, so it gets a buffer of its own.
-    command_line.push_back(L'\0');
-    if (!CreateProcessW(application, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &si,
-                        &pi)) {
-        const DWORD err = GetLastError();
-        fail(err, err == ERROR_DIRECTORY && folder != nullptr ? folder_text : program);
+    /// CreateProcessW with no inherited handles and the installer's environment; the caller owns the
+    /// returned process handle. A failure names `program`, or `folder_text` when the working folder is what failed.
+    HANDLE create_process(const wchar_t* application, std::wstring command_line, DWORD flags, const wchar_t* folder,
+                          const std::string& program, const std::string& folder_text = {})
+    {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        // CreateProcessW may write into the command line, so it gets a buffer of its own.
+        command_line.push_back(L'\0');
+        if (!CreateProcessW(application, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &si,
+                            &pi)) {
+            const DWORD err = GetLastError();
+            fail(err, err == ERROR_DIRECTORY && folder != nullptr ? folder_text : program);
+        }
+        CloseHandle(pi.hThread);
+        return pi.hProcess;
     }
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-}
 
-int wait_for(HANDLE process)
-{
-    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
-        throw_last_error();
+    int wait_for(HANDLE process)
+    {
+        if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
+            throw_last_error();
+        }
+        DWORD code = 0;
+        if (!GetExitCodeProcess(process, &code)) {
+            throw_last_error();
+        }
+        return static_cast<int>(code);
     }
-    DWORD code = 0;
-    if (!GetExitCodeProcess(process, &code)) {
-        throw_last_error();
-    }
-    return static_cast<int>(code);
-}
 
-std::wstring command_shell()
-{
-    wchar_t buf[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(L"ComSpec", buf, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) {
-        return std::wstring(buf, n);
+    std::wstring command_shell()
+    {
+        wchar_t buf[MAX_PATH];
+        const DWORD n = GetEnvironmentVariableW(L"ComSpec", buf, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) {
+            return std::wstring(buf, n);
+        }
+        return L"cmd.exe";
     }
-    return L"cmd.exe";
-}
 
-/// The program as a command line names it, the way CreateProcessW tries it first: the text in the
-/// double quotes it begins with, or else up to the first blank.
-std::string program_named(const std::string& command_line)
-{
-    const std::size_t begin = command_line.find_first_not_of(" \t");
-    if (command_line[begin] == '"') {
-        const std::size_t end = command_line.find('"', begin + 1);
-        return command_line.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+    /// The program as a command line names it, the way CreateProcessW tries it first: the text in the
+    /// double quotes it begins with, or else up to the first blank.
+    std::string program_named(const std::string& command_line)
+    {
+        const std::size_t begin = command_line.find_first_not_of(" \t");
+        if (command_line[begin] == '"') {
+            const std::size_t end = command_line.find('"', begin + 1);
+            return command_line.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+        }
+        return command_line.substr(begin, command_line.find_first_of(" \t", begin) - begin);
     }
-    return command_line.substr(begin, command_line.find_first_of(" \t", begin) - begin);
-}
 
 } // namespace
 
@@ -128,8 +134,7 @@ void start_detached(const std::string& program, const std::string& working_folde
                                   folder.empty() ? nullptr : folder.c_str(), program, working_folder));
 }
 
-std::intptr_t shell_execute(const std::string& verb, const std::string& file, const std::string& parameters,
-                            int show)
+std::intptr_t shell_execute(const std::string& verb, const std::string& file, const std::string& parameters, int show)
 {
     try {
         const std::wstring wverb = to_wide(verb);
@@ -150,8 +155,8 @@ bool is_user_an_admin()
         return false;
     }
     using IsUserAnAdminFn = BOOL(WINAPI*)();
-    const auto fn = reinterpret_cast<IsUserAnAdminFn>(
-        reinterpret_cast<void*>(GetProcAddress(shell32, "IsUserAnAdmin")));
+    const auto fn
+        = reinterpret_cast<IsUserAnAdminFn>(reinterpret_cast<void*>(GetProcAddress(shell32, "IsUserAnAdmin")));
     const bool admin = fn != nullptr && fn() != FALSE;
     FreeLibrary(shell32);
     return admin;

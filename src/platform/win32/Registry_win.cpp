@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 using win32::error_message;
 using win32::to_utf8;
@@ -17,26 +18,30 @@ struct RegKey::Impl {
     HKEY key = nullptr;
 };
 
-namespace {
-
-void check(LSTATUS status)
+namespace
 {
-    if (status != ERROR_SUCCESS) {
-        throw Error(error_message(static_cast<unsigned long>(status)));
-    }
-}
 
-HKEY handle_of(const std::unique_ptr<RegKey::Impl>& impl)
-{
-    if (!impl || impl->key == nullptr) {
-        throw Error(error_message(ERROR_INVALID_HANDLE));
+    void check(LSTATUS status)
+    {
+        if (status != ERROR_SUCCESS) {
+            throw Error(error_message(static_cast<unsigned long>(status)));
+        }
     }
-    return impl->key;
-}
+
+    HKEY handle_of(const std::unique_ptr<RegKey::Impl>& impl)
+    {
+        if (!impl || impl->key == nullptr) {
+            throw Error(error_message(ERROR_INVALID_HANDLE));
+        }
+        return impl->key;
+    }
 
 } // namespace
 
-RegKey::RegKey(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+RegKey::RegKey(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
 RegKey::RegKey(RegKey&&) noexcept = default;
 
 RegKey& RegKey::operator=(RegKey&& other) noexcept
@@ -81,8 +86,7 @@ void RegKey::set_dword(const std::string& name, std::uint32_t value)
 {
     const HKEY key = handle_of(m_impl);
     const DWORD data = value;
-    check(RegSetValueExW(key, to_wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                         sizeof data));
+    check(RegSetValueExW(key, to_wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data));
 }
 
 RegValue RegKey::query(const std::string& name) const

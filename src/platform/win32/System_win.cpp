@@ -14,101 +14,103 @@
 #include <streambuf>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 using win32::error_message;
 using win32::to_utf8;
 using win32::to_wide;
 using win32::to_wide_path;
 
-namespace {
-
-/// The length of `text` without an unfinished UTF-8 sequence at its end.
-std::size_t complete_utf8_length(const std::string& text)
+namespace
 {
-    // Only one of the last three bytes can begin a sequence that the end of the text cuts short.
-    for (std::size_t at = text.size() > 3 ? text.size() - 3 : 0; at < text.size(); ++at) {
-        if (read_utf8(text, at).cut_short) {
-            return at;
-        }
-    }
-    return text.size();
-}
 
-/// Writes a stream's UTF-8 text to a console as UTF-16. The C runtime's bytes would be read through
-/// the console's code page (437, 936, ...), or under Wine through the runtime's own locale, and
-/// Chinese text would come out garbled. It writes at once, as the runtime does on a console, so lines
-/// keep their order with the tools that share the console; only an unfinished sequence waits.
-class ConsoleStreamBuf final : public std::streambuf
-{
-public:
-    explicit ConsoleStreamBuf(HANDLE console)
-        : m_console(console)
+    /// The length of `text` without an unfinished UTF-8 sequence at its end.
+    std::size_t complete_utf8_length(const std::string& text)
     {
-    }
-
-protected:
-    int_type overflow(int_type ch) override
-    {
-        if (traits_type::eq_int_type(ch, traits_type::eof())) {
-            return traits_type::not_eof(ch);
-        }
-        const char c = traits_type::to_char_type(ch);
-        return put(&c, 1) ? ch : traits_type::eof();
-    }
-
-    std::streamsize xsputn(const char* text, std::streamsize count) override
-    {
-        return put(text, static_cast<std::size_t>(count)) ? count : 0;
-    }
-
-private:
-    // The worker thread prints while the interface thread does.
-    bool put(const char* text, std::size_t count)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending.append(text, count);
-        const std::size_t ready = complete_utf8_length(m_pending);
-        const std::wstring wide = win32::to_wide_shown(m_pending.substr(0, ready));
-        m_pending.erase(0, ready);
-        return write(wide);
-    }
-
-    bool write(const std::wstring& text) const
-    {
-        // Pieces small enough for any console host, never splitting a surrogate pair.
-        constexpr std::size_t piece = 8192;
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t len = std::min(piece, text.size() - at);
-            if (at + len < text.size() && IS_HIGH_SURROGATE(text[at + len - 1])) {
-                --len;
+        // Only one of the last three bytes can begin a sequence that the end of the text cuts short.
+        for (std::size_t at = text.size() > 3 ? text.size() - 3 : 0; at < text.size(); ++at) {
+            if (read_utf8(text, at).cut_short) {
+                return at;
             }
-            DWORD written = 0;
-            if (!WriteConsoleW(m_console, text.data() + at, static_cast<DWORD>(len), &written, nullptr)
-                || written == 0) {
-                return false;
-            }
-            at += written;
         }
-        return true;
+        return text.size();
     }
 
-    HANDLE m_console;
-    std::mutex m_mutex;
-    std::string m_pending;
-};
+    /// Writes a stream's UTF-8 text to a console as UTF-16. The C runtime's bytes would be read through
+    /// the console's code page (437, 936, ...), or under Wine through the runtime's own locale, and
+    /// Chinese text would come out garbled. It writes at once, as the runtime does on a console, so lines
+    /// keep their order with the tools that share the console; only an unfinished sequence waits.
+    class ConsoleStreamBuf final : public std::streambuf
+    {
+    public:
+        explicit ConsoleStreamBuf(HANDLE console)
+            : m_console(console)
+        {
+        }
 
-std::streambuf* console_buffer(DWORD which)
-{
-    const HANDLE handle = GetStdHandle(which);
-    DWORD mode = 0;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
-        return nullptr;
+    protected:
+        int_type overflow(int_type ch) override
+        {
+            if (traits_type::eq_int_type(ch, traits_type::eof())) {
+                return traits_type::not_eof(ch);
+            }
+            const char c = traits_type::to_char_type(ch);
+            return put(&c, 1) ? ch : traits_type::eof();
+        }
+
+        std::streamsize xsputn(const char* text, std::streamsize count) override
+        {
+            return put(text, static_cast<std::size_t>(count)) ? count : 0;
+        }
+
+    private:
+        // The worker thread prints while the interface thread does.
+        bool put(const char* text, std::size_t count)
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.append(text, count);
+            const std::size_t ready = complete_utf8_length(m_pending);
+            const std::wstring wide = win32::to_wide_shown(m_pending.substr(0, ready));
+            m_pending.erase(0, ready);
+            return write(wide);
+        }
+
+        bool write(const std::wstring& text) const
+        {
+            // Pieces small enough for any console host, never splitting a surrogate pair.
+            constexpr std::size_t piece = 8192;
+            for (std::size_t at = 0; at < text.size();) {
+                std::size_t len = std::min(piece, text.size() - at);
+                if (at + len < text.size() && IS_HIGH_SURROGATE(text[at + len - 1])) {
+                    --len;
+                }
+                DWORD written = 0;
+                if (!WriteConsoleW(m_console, text.data() + at, static_cast<DWORD>(len), &written, nullptr)
+                    || written == 0) {
+                    return false;
+                }
+                at += written;
+            }
+            return true;
+        }
+
+        HANDLE m_console;
+        std::mutex m_mutex;
+        std::string m_pending;
+    };
+
+    std::streambuf* console_buffer(DWORD which)
+    {
+        const HANDLE handle = GetStdHandle(which);
+        DWORD mode = 0;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+            return nullptr;
+        }
+        // Never deleted: the streams are flushed after static objects are gone, and a worker thread
+        // may still print while the program ends.
+        return new ConsoleStreamBuf(handle);
     }
-    // Never deleted: the streams are flushed after static objects are gone, and a worker thread
-    // may still print while the program ends.
-    return new ConsoleStreamBuf(handle);
-}
 
 } // namespace
 
@@ -200,67 +202,68 @@ std::optional<std::string> environment(const std::string& name)
     }
 }
 
-namespace {
-
-/// Splits a command line into words as the Microsoft C runtime splits it into argv (its rules since
-/// Visual C++ 2008). The program name runs to the first blank outside double quotes, and its quotes
-/// only toggle quoting. In the arguments, 2n backslashes before a quote give n backslashes and the
-/// quote starts or ends quoting; 2n+1 give n backslashes and a literal quote; a doubled quote inside
-/// quotes gives a literal quote and quoting goes on; other backslashes stand for themselves.
-/// CommandLineToArgvW reads a doubled quote otherwise, so its words need not line up with argv's.
-std::vector<std::wstring> split_like_the_runtime(const wchar_t* p)
+namespace
 {
-    const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
-    std::vector<std::wstring> words;
-    std::wstring program;
-    bool in_quotes = false;
-    for (; *p != L'\0' && (in_quotes || !blank(*p)); ++p) {
-        if (*p == L'"') {
-            in_quotes = !in_quotes;
-        } else {
-            program += *p;
-        }
-    }
-    words.push_back(program);
-    in_quotes = false;
-    for (;;) {
-        while (blank(*p)) {
-            ++p;
-        }
-        if (*p == L'\0') {
-            return words;
-        }
-        std::wstring word;
-        for (;;) {
-            bool copy = true;
-            std::size_t backslashes = 0;
-            while (*p == L'\\') {
-                ++p;
-                ++backslashes;
-            }
+
+    /// Splits a command line into words as the Microsoft C runtime splits it into argv (its rules since
+    /// Visual C++ 2008). The program name runs to the first blank outside double quotes, and its quotes
+    /// only toggle quoting. In the arguments, 2n backslashes before a quote give n backslashes and the
+    /// quote starts or ends quoting; 2n+1 give n backslashes and a literal quote; a doubled quote inside
+    /// quotes gives a literal quote and quoting goes on; other backslashes stand for themselves.
+    /// CommandLineToArgvW reads a doubled quote otherwise, so its words need not line up with argv's.
+    std::vector<std::wstring> split_like_the_runtime(const wchar_t* p)
+    {
+        const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+        std::vector<std::wstring> words;
+        std::wstring program;
+        bool in_quotes = false;
+        for (; *p != L'\0' && (in_quotes || !blank(*p)); ++p) {
             if (*p == L'"') {
-                if (backslashes % 2 == 0) {
-                    if (in_quotes && p[1] == L'"') {
-                        ++p; // the second quote of the pair is the literal one
-                    } else {
-                        copy = false;
-                        in_quotes = !in_quotes;
-                    }
-                }
-                backslashes /= 2;
+                in_quotes = !in_quotes;
+            } else {
+                program += *p;
             }
-            word.append(backslashes, L'\\');
-            if (*p == L'\0' || (!in_quotes && blank(*p))) {
-                break;
-            }
-            if (copy) {
-                word += *p;
-            }
-            ++p;
         }
-        words.push_back(word);
+        words.push_back(program);
+        in_quotes = false;
+        for (;;) {
+            while (blank(*p)) {
+                ++p;
+            }
+            if (*p == L'\0') {
+                return words;
+            }
+            std::wstring word;
+            for (;;) {
+                bool copy = true;
+                std::size_t backslashes = 0;
+                while (*p == L'\\') {
+                    ++p;
+                    ++backslashes;
+                }
+                if (*p == L'"') {
+                    if (backslashes % 2 == 0) {
+                        if (in_quotes && p[1] == L'"') {
+                            ++p; // the second quote of the pair is the literal one
+                        } else {
+                            copy = false;
+                            in_quotes = !in_quotes;
+                        }
+                    }
+                    backslashes /= 2;
+                }
+                word.append(backslashes, L'\\');
+                if (*p == L'\0' || (!in_quotes && blank(*p))) {
+                    break;
+                }
+                if (copy) {
+                    word += *p;
+                }
+                ++p;
+            }
+            words.push_back(word);
+        }
     }
-}
 
 } // namespace
 
@@ -297,9 +300,9 @@ std::string error_text(int code)
     const auto id = static_cast<DWORD>(code);
     const std::string prefix = "[WinError " + std::to_string(id) + "] ";
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, id, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const DWORD n
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, id, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace platform
+{
 
 using win32::to_wide_path;
 
-namespace {
+namespace
+{
 
     /// Something that keeps swapping an entry under us ends the attempt after this many rounds.
     constexpr int swap_rounds = 4;

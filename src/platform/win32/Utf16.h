@@ -3,7 +3,8 @@
 #include <string>
 
 // The one place where the Windows backends convert between our UTF-8 text and the system's UTF-16.
-namespace platform::win32 {
+namespace platform::win32
+{
 
 /// UTF-8 to UTF-16 (MultiByteToWideChar); throws platform::Error on malformed input.
 std::wstring to_wide(const std::string& utf8);

@@ -9,7 +9,8 @@
 
 #include <climits>
 
-namespace platform::win32 {
+namespace platform::win32
+{
 
 std::wstring to_wide(const std::string& utf8)
 {
@@ -71,8 +72,8 @@ std::string to_utf8(const std::wstring& utf16)
         throw Error(error_message(ERROR_INVALID_PARAMETER));
     }
     const int in_len = static_cast<int>(utf16.size());
-    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), in_len, nullptr, 0, nullptr,
-                                      nullptr);
+    const int n
+        = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), in_len, nullptr, 0, nullptr, nullptr);
     if (n <= 0) {
         throw Error(error_message(GetLastError()));
     }

@@ -5,7 +5,8 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform
+{
 
 using win32::entry_name;
 using win32::to_wide_path;

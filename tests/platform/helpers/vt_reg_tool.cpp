@@ -11,7 +11,8 @@
 #include <iostream>
 #include <string>
 
-namespace {
+namespace
+{
 
 int usage()
 {

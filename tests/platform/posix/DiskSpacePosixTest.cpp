@@ -17,7 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct TmpfsCase {
     const char* name;
@@ -43,8 +44,8 @@ bool fill(const std::string& file, long long bytes)
     static const char zeros[65536] = {};
     bool ok = true;
     for (long long left = bytes; bytes < 0 || left > 0;) {
-        const size_t chunk = bytes < 0 || left > static_cast<long long>(sizeof zeros) ? sizeof zeros
-                                                                                     : static_cast<size_t>(left);
+        const size_t chunk
+            = bytes < 0 || left > static_cast<long long>(sizeof zeros) ? sizeof zeros : static_cast<size_t>(left);
         const ssize_t n = ::write(fd, zeros, chunk);
         if (n < 0) {
             ok = bytes < 0 && errno == ENOSPC;
@@ -104,7 +105,9 @@ std::string ask_in_namespace(const std::string& folder, const TmpfsCase& c)
     return answer;
 }
 
-class LocalSpaceOnTmpfs : public testing::TestWithParam<TmpfsCase> {};
+class LocalSpaceOnTmpfs : public testing::TestWithParam<TmpfsCase>
+{
+};
 
 TEST_P(LocalSpaceOnTmpfs, IsTheFreeBytesIn1024CubedUnits)
 {
@@ -122,10 +125,10 @@ TEST_P(LocalSpaceOnTmpfs, IsTheFreeBytesIn1024CubedUnits)
 INSTANTIATE_TEST_SUITE_P(
     DiskSpace, LocalSpaceOnTmpfs,
     testing::Values(
-        TmpfsCase{"OneAndAHalfGigabytes", "1536m", 0, false, 1.5, "所需空间：200MB   可用空间：1.50GB"},
-        TmpfsCase{"AQuarterUsed", "64m", 16 * 1024 * 1024, false, 48.0 / 1024, "所需空间：200MB   可用空间：0.05GB"},
-        TmpfsCase{"Full", "1m", -1, false, 0.0, "所需空间：200MB   可用空间：0.00GB"},
-        TmpfsCase{"MissingFolderMeansTheWorkingFolder", "1536m", 0, true, 1.5, "所需空间：200MB   可用空间：1.50GB"}),
+        TmpfsCase{ "OneAndAHalfGigabytes", "1536m", 0, false, 1.5, "所需空间：200MB   可用空间：1.50GB" },
+        TmpfsCase{ "AQuarterUsed", "64m", 16 * 1024 * 1024, false, 48.0 / 1024, "所需空间：200MB   可用空间：0.05GB" },
+        TmpfsCase{ "Full", "1m", -1, false, 0.0, "所需空间：200MB   可用空间：0.00GB" },
+        TmpfsCase{ "MissingFolderMeansTheWorkingFolder", "1536m", 0, true, 1.5, "所需空间：200MB   可用空间：1.50GB" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -22,7 +22,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // --- Error texts.
 
@@ -133,7 +134,7 @@ TEST(TaskkillStandIn, EndsTheNamedTreeButNotAnUnrelatedProcess)
     TempDir dir;
     const std::string fake = copy_helper(dir.path(), named);
     const std::string sibling = copy_helper(dir.path(), unrelated);
-    KillOnExit cleanup{{named, unrelated}};
+    KillOnExit cleanup{ { named, unrelated } };
     ASSERT_GT(platform::shell_execute("", fake, "tree 60 \"" + helper_path() + "\"", 0), 32);
     ASSERT_GT(platform::shell_execute("", sibling, "sleep 60", 0), 32);
 
@@ -167,7 +168,9 @@ void PrintTo(const ImageNameCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class TaskkillImageName : public testing::TestWithParam<ImageNameCase> {};
+class TaskkillImageName : public testing::TestWithParam<ImageNameCase>
+{
+};
 
 TEST_P(TaskkillImageName, ComparedLikeWindowsWithoutRegardToCase)
 {
@@ -176,7 +179,7 @@ TEST_P(TaskkillImageName, ComparedLikeWindowsWithoutRegardToCase)
     const std::string running = tagged(GetParam().running);
     TempDir dir;
     const std::string program = copy_helper(dir.path(), running);
-    KillOnExit cleanup{{running}};
+    KillOnExit cleanup{ { running } };
     ASSERT_GT(platform::shell_execute("", program, "sleep 60", 0), 32);
     std::uint32_t id = 0;
     ASSERT_TRUE(wait_until([&] { return (id = find_process(running)) != 0; }));
@@ -193,21 +196,28 @@ TEST_P(TaskkillImageName, ComparedLikeWindowsWithoutRegardToCase)
 
 INSTANTIATE_TEST_SUITE_P(
     TaskkillStandIn, TaskkillImageName,
-    testing::Values(ImageNameCase{"OtherAsciiCase", "VtFakeCase.exe", "vtfakecase.EXE", true},
-                    ImageNameCase{"OtherCyrillicCase", u8"VtКлиент.exe", u8"VTКЛИЕНТ.exe", true},
-                    ImageNameCase{"ChineseName", u8"渲染客户端.exe", u8"渲染客户端.EXE", true},
-                    ImageNameCase{"LongerNameIsAnother", "VtFakeCase.exe.bak", "VtFakeCase.exe", false},
-                    ImageNameCase{"OtherLetterIsAnother", u8"VtFakeCasé.exe", "VtFakeCase.exe", false},
+    testing::Values(ImageNameCase{ "OtherAsciiCase", "VtFakeCase.exe", "vtfakecase.EXE", true },
+                    ImageNameCase{ "OtherCyrillicCase", u8"VtКлиент.exe", u8"VTКЛИЕНТ.exe", true },
+                    ImageNameCase{ "ChineseName", u8"渲染客户端.exe", u8"渲染客户端.EXE", true },
+                    ImageNameCase{ "LongerNameIsAnother", "VtFakeCase.exe.bak", "VtFakeCase.exe", false },
+                    ImageNameCase{ "OtherLetterIsAnother", u8"VtFakeCasé.exe", "VtFakeCase.exe", false },
                     // Bytes that are no UTF-8 are no letters: an overlong "t" is not "t", and an encoded
                     // surrogate is not the stray byte that its last byte is.
-                    ImageNameCase{"OverlongLetterIsAnother", "V\xc1\xb4" "FakeCase.exe", "VtFakeCase.exe", false},
-                    ImageNameCase{"EncodedSurrogateIsAnother", "VtFake\xed\xb2\x80" ".exe", "VtFake\x80" ".exe",
-                                  false}),
+                    ImageNameCase{ "OverlongLetterIsAnother",
+                                   "V\xc1\xb4"
+                                   "FakeCase.exe",
+                                   "VtFakeCase.exe", false },
+                    ImageNameCase{ "EncodedSurrogateIsAnother",
+                                   "VtFake\xed\xb2\x80"
+                                   ".exe",
+                                   "VtFake\x80"
+                                   ".exe",
+                                   false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExecutedFileCase {
     const char* name;
-    std::string exec;  ///< what the started process hands to exec, in the scratch folder
+    std::string exec; ///< what the started process hands to exec, in the scratch folder
     std::string asked; ///< the image name given to taskkill
     bool ended;
 };
@@ -245,12 +255,14 @@ done > result
 echo "code=$code" >> result
 )sh";
 
-class TaskkillExecutedFile : public testing::TestWithParam<ExecutedFileCase> {};
+class TaskkillExecutedFile : public testing::TestWithParam<ExecutedFileCase>
+{
+};
 
 TEST_P(TaskkillExecutedFile, MatchesTheFileThatWasExecuted)
 {
     std::string unshare;
-    for (const char* options : {"--pid --fork --mount-proc", "--map-root-user --pid --fork --mount-proc"}) {
+    for (const char* options : { "--pid --fork --mount-proc", "--map-root-user --pid --fork --mount-proc" }) {
         if (platform::run_shell(std::string("unshare ") + options + " true 2>/dev/null") == 0) {
             unshare = std::string("unshare ") + options;
             break;
@@ -262,7 +274,7 @@ TEST_P(TaskkillExecutedFile, MatchesTheFileThatWasExecuted)
     }
     TempDir dir;
     const std::string script = "#!/bin/sh\nsleep 60\n";
-    for (const char* name : {"VtClient.exe", "VtClientServer.exe.bak"}) {
+    for (const char* name : { "VtClient.exe", "VtClientServer.exe.bak" }) {
         fs::permissions(dir.write(name, script), fs::perms(0755));
     }
     fs::permissions(dir.write("VtClientServer.exe", "#!/bin/sh -e\nsleep 60\n"), fs::perms(0755));
@@ -282,16 +294,16 @@ TEST_P(TaskkillExecutedFile, MatchesTheFileThatWasExecuted)
 
 INSTANTIATE_TEST_SUITE_P(
     TaskkillStandIn, TaskkillExecutedFile,
-    testing::Values(ExecutedFileCase{"ProgramFile", "./bin/VtClient.exe 60", "VtClient.exe", true},
+    testing::Values(ExecutedFileCase{ "ProgramFile", "./bin/VtClient.exe 60", "VtClient.exe", true },
                     // The demo launcher is such a script.
-                    ExecutedFileCase{"ScriptFile", "./VtClient.exe", "VtClient.exe", true},
+                    ExecutedFileCase{ "ScriptFile", "./VtClient.exe", "VtClient.exe", true },
                     // The kernel keeps 15 bytes of the name in comm; the interpreter gets an argument.
-                    ExecutedFileCase{"ScriptWithALongNameAndAnInterpreterArgument", "./VtClientServer.exe",
-                                     "VtClientServer.exe", true},
-                    ExecutedFileCase{"ScriptWhoseLongNameOnlyBeginsAlike", "./VtClientServer.exe.bak",
-                                     "VtClientServer.exe", false},
-                    ExecutedFileCase{"ArgvZeroIsNoImage", "-a VtClient.exe sleep 60", "VtClient.exe", false},
-                    ExecutedFileCase{"ScriptStartedByItsInterpreter", "sh ./VtClient.exe", "VtClient.exe", false}),
+                    ExecutedFileCase{ "ScriptWithALongNameAndAnInterpreterArgument", "./VtClientServer.exe",
+                                      "VtClientServer.exe", true },
+                    ExecutedFileCase{ "ScriptWhoseLongNameOnlyBeginsAlike", "./VtClientServer.exe.bak",
+                                      "VtClientServer.exe", false },
+                    ExecutedFileCase{ "ArgvZeroIsNoImage", "-a VtClient.exe sleep 60", "VtClient.exe", false },
+                    ExecutedFileCase{ "ScriptStartedByItsInterpreter", "sh ./VtClient.exe", "VtClient.exe", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Processes, IdZeroSignalsNoProcessGroup)
@@ -326,7 +338,9 @@ void PrintTo(const HostPathRow& row, std::ostream* os)
     *os << row.name;
 }
 
-class HostPath : public testing::TestWithParam<HostPathRow> {};
+class HostPath : public testing::TestWithParam<HostPathRow>
+{
+};
 
 // As Windows does before a file system sees the path, "." and ".." go on the text alone; whatever a link on
 // the way leads to, the kernel never meets a ".." after it.
@@ -335,17 +349,16 @@ TEST_P(HostPath, TakesDotsOffTheTextAsWindowsDoes)
     EXPECT_EQ(platform::host_path(GetParam().windows_form), GetParam().host);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostPath, HostPath,
-    testing::Values(HostPathRow{"DrivePath", R"(C:\Users\u\VtClient)", "/Users/u/VtClient"},
-                    HostPathRow{"DotDotAfterAName", R"(C:\a\lnk\..\VtClient)", "/a/VtClient"},
-                    HostPathRow{"DotsAndSlashes", R"(\a\.\b/./c\..)", "/a/b"},
-                    HostPathRow{"TrailingSeparatorStays", R"(\a\b\..\)", "/a/"},
-                    HostPathRow{"DotDotAtTheRoot", R"(C:\..\..\x)", "/x"},
-                    HostPathRow{"RelativeKeepsItsLeadingDotDots", R"(a\..\..\b)", "../b"},
-                    HostPathRow{"NamesOfDotsAreNames", R"(\a\...\.b\b.)", "/a/.../.b/b."},
-                    HostPathRow{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HostPath, HostPath,
+                         testing::Values(HostPathRow{ "DrivePath", R"(C:\Users\u\VtClient)", "/Users/u/VtClient" },
+                                         HostPathRow{ "DotDotAfterAName", R"(C:\a\lnk\..\VtClient)", "/a/VtClient" },
+                                         HostPathRow{ "DotsAndSlashes", R"(\a\.\b/./c\..)", "/a/b" },
+                                         HostPathRow{ "TrailingSeparatorStays", R"(\a\b\..\)", "/a/" },
+                                         HostPathRow{ "DotDotAtTheRoot", R"(C:\..\..\x)", "/x" },
+                                         HostPathRow{ "RelativeKeepsItsLeadingDotDots", R"(a\..\..\b)", "../b" },
+                                         HostPathRow{ "NamesOfDotsAreNames", R"(\a\...\.b\b.)", "/a/.../.b/b." },
+                                         HostPathRow{ "Empty", "", "" }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Links.
 
@@ -366,7 +379,7 @@ TEST(RdStandIn, RemovesLinksNotWhatTheyLeadTo)
 TEST(RdStandIn, TreeThatIsALinkLosesOnlyTheLink)
 {
     // Also where the path ends with a separator, after which the kernel would follow the link.
-    for (const std::string end : {"", "\\", "/"}) {
+    for (const std::string end : { "", "\\", "/" }) {
         TempDir dir;
         dir.write("outside/keep.txt", "keep");
         fs::create_directory_symlink(dir / "outside", dir / "target");
@@ -405,7 +418,9 @@ void PrintTo(const MountCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class RdAndMounts : public testing::TestWithParam<MountCase> {};
+class RdAndMounts : public testing::TestWithParam<MountCase>
+{
+};
 
 TEST_P(RdAndMounts, WhatIsBehindAMountSurvives)
 {
@@ -436,9 +451,9 @@ TEST_P(RdAndMounts, WhatIsBehindAMountSurvives)
 }
 
 INSTANTIATE_TEST_SUITE_P(RdStandIn, RdAndMounts,
-                         testing::Values(MountCase{"BindMountInsideTheTree", "tree/sub/mnt", true},
+                         testing::Values(MountCase{ "BindMountInsideTheTree", "tree/sub/mnt", true },
                                          // Hidden under the mount, so rd never sees them.
-                                         MountCase{"TreeIsItselfAMountPoint", "tree", false}),
+                                         MountCase{ "TreeIsItselfAMountPoint", "tree", false }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirSizeLinks, LinkToAFolderIsNotFollowedLinkToAFileCounts)

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 using platform::RegKey;
 using platform::RegType;
 
-namespace {
+namespace
+{
 
 const char* const kHiveName = "VantoraInstaller/HKEY_CURRENT_USER.reg";
 
@@ -135,18 +136,18 @@ TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
 
     const RegKey other = RegKey::open("Software\\Other");
     const std::vector<std::pair<std::string, std::string>> strings = {
-        {"x", "C:\\Windows"},
-        {"Escaped", "a\\b\"c"},
-        {"DisplayName", "not swallowed"},
-        {"Nul", std::string("a\0b", 3)},
-        {"", "default"},
+        { "x", "C:\\Windows" },
+        { "Escaped", "a\\b\"c" },
+        { "DisplayName", "not swallowed" },
+        { "Nul", std::string("a\0b", 3) },
+        { "", "default" },
     };
     for (const auto& [name, text] : strings) {
         SCOPED_TRACE(name);
         EXPECT_EQ(other.query(name).type, RegType::String);
         EXPECT_EQ(other.query(name).text, text);
     }
-    for (const char* name : {"Cut", "Multi", "Odd"}) {
+    for (const char* name : { "Cut", "Multi", "Odd" }) {
         EXPECT_EQ(other.query(name).type, RegType::Other) << name;
     }
     EXPECT_EQ(RegKey::open("Software\\Vantora").query("Keep").dword, 5u);
@@ -170,7 +171,9 @@ void PrintTo(const BadName& c, std::ostream* os)
     *os << c.name;
 }
 
-class NameThatWouldSpoilTheFile : public testing::TestWithParam<BadName> {};
+class NameThatWouldSpoilTheFile : public testing::TestWithParam<BadName>
+{
+};
 
 TEST_P(NameThatWouldSpoilTheFile, IsRefusedAndTheFileStaysAsItWas)
 {
@@ -184,14 +187,15 @@ TEST_P(NameThatWouldSpoilTheFile, IsRefusedAndTheFileStaysAsItWas)
     EXPECT_EQ(RegKey::open(hive.key("k")).query("A").text, "a");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RegistryFile, NameThatWouldSpoilTheFile,
-    testing::Values(BadName{"KeyWithLineBreak", "k\r\n[HKEY_CURRENT_USER\\Forged", "v"},
-                    BadName{"KeyWithBracket", "k]x", "v"}, BadName{"KeyWithNul", std::string("k\0x", 3), "v"},
-                    BadName{"ValueWithLineBreak", "k", "v\n\"Forged\"=dword:00000001"},
-                    BadName{"ValueWithCarriageReturn", "k", "v\rw"}, BadName{"ValueWithNul", "k", std::string("v\0w", 3)},
-                    BadName{"ValueNotUtf8", "k", "v\xC3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RegistryFile, NameThatWouldSpoilTheFile,
+                         testing::Values(BadName{ "KeyWithLineBreak", "k\r\n[HKEY_CURRENT_USER\\Forged", "v" },
+                                         BadName{ "KeyWithBracket", "k]x", "v" },
+                                         BadName{ "KeyWithNul", std::string("k\0x", 3), "v" },
+                                         BadName{ "ValueWithLineBreak", "k", "v\n\"Forged\"=dword:00000001" },
+                                         BadName{ "ValueWithCarriageReturn", "k", "v\rw" },
+                                         BadName{ "ValueWithNul", "k", std::string("v\0w", 3) },
+                                         BadName{ "ValueNotUtf8", "k", "v\xC3" }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Other processes and users.
 
@@ -207,7 +211,7 @@ Tool start_tool(const std::vector<std::string>& args, bool other_user = false)
 {
     std::vector<std::string> words;
     if (other_user && geteuid() == 0) {
-        words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        words = { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" };
     }
     words.push_back((fs::path(platform::executable_path()).parent_path() / "vt_reg_tool").string());
     words.insert(words.end(), args.begin(), args.end());
@@ -230,7 +234,7 @@ Tool start_tool(const std::vector<std::string>& args, bool other_user = false)
         _exit(127);
     }
     close(pipe_fds[1]);
-    return {pid, pipe_fds[0]};
+    return { pid, pipe_fds[0] };
 }
 
 /// Waits for the tool (ending it after `limit`, so that a deadlock fails instead of hanging) and
@@ -253,7 +257,7 @@ std::pair<int, std::string> finish(const Tool& tool, std::chrono::seconds limit 
         out.append(buf, static_cast<std::size_t>(n));
     }
     close(tool.out);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, out };
 }
 
 TEST(RegistryFile, TwoWritingProcessesLoseNothing)
@@ -261,14 +265,14 @@ TEST(RegistryFile, TwoWritingProcessesLoseNothing)
     ScratchHive hive;
     const std::string key = hive.key("race");
     const int count = 200;
-    const Tool a = start_tool({"fill", key, "a", std::to_string(count)});
-    const Tool b = start_tool({"fill", key, "b", std::to_string(count)});
+    const Tool a = start_tool({ "fill", key, "a", std::to_string(count) });
+    const Tool b = start_tool({ "fill", key, "b", std::to_string(count) });
     EXPECT_EQ(finish(a), std::make_pair(0, std::string()));
     EXPECT_EQ(finish(b), std::make_pair(0, std::string()));
 
     const RegKey k = RegKey::open(key);
     std::vector<std::string> lost;
-    for (const char* prefix : {"a", "b"}) {
+    for (const char* prefix : { "a", "b" }) {
         for (int i = 0; i < count; ++i) {
             const std::string name = prefix + std::to_string(i);
             try {
@@ -282,9 +286,11 @@ TEST(RegistryFile, TwoWritingProcessesLoseNothing)
 }
 
 /// Holds the hive's lock as another writer would, from a descriptor of its own.
-class LockHolder {
+class LockHolder
+{
 public:
-    LockHolder() : m_fd(open((platform::registry_file() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600))
+    LockHolder()
+        : m_fd(open((platform::registry_file() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600))
     {
         EXPECT_EQ(flock(m_fd, LOCK_EX), 0);
     }
@@ -332,8 +338,8 @@ TEST(RegistryFile, FifoInPlaceOfTheLockIsAnErrorWithinSeconds)
     const std::string lock = platform::registry_file() + ".lock";
     ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
 
-    const auto [code, out] = finish(start_tool({"set", "Software\\Vantora", "NoModify=dword:1"}),
-                                    std::chrono::seconds(20));
+    const auto [code, out]
+        = finish(start_tool({ "set", "Software\\Vantora", "NoModify=dword:1" }), std::chrono::seconds(20));
 
     EXPECT_EQ(code, 1) << "-1: still waiting after 20 s";
     EXPECT_EQ(out, "Not a regular file: " + lock + "\n");
@@ -360,7 +366,9 @@ void own(const fs::path& path, uid_t uid, fs::perms mode)
 
 const std::string kExistingHive = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n";
 
-class HiveWithoutWriteAccess : public testing::TestWithParam<AccessCase> {};
+class HiveWithoutWriteAccess : public testing::TestWithParam<AccessCase>
+{
+};
 
 TEST_P(HiveWithoutWriteAccess, IsAccessDeniedAndStaysAsItWas)
 {
@@ -370,7 +378,7 @@ TEST_P(HiveWithoutWriteAccess, IsAccessDeniedAndStaysAsItWas)
     GetParam().build(hive.folder(), uid);
     const std::string before = read_file(platform::registry_file());
 
-    const auto [code, out] = finish(start_tool({"set", "Software\\Vantora", "DisplayName=sz:x"}, true));
+    const auto [code, out] = finish(start_tool({ "set", "Software\\Vantora", "DisplayName=sz:x" }, true));
 
     // The installer prints a caught error just so: its description and a line end.
     EXPECT_EQ(code, 1);
@@ -379,28 +387,27 @@ TEST_P(HiveWithoutWriteAccess, IsAccessDeniedAndStaysAsItWas)
     EXPECT_THAT(temporaries(hive.folder()), testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RegistryFile, HiveWithoutWriteAccess,
-    testing::Values(AccessCase{"ReadOnlyHive",
-                               [](const TempDir& d, uid_t uid) {
-                                   own(d.write(kHiveName, kExistingHive), uid, fs::perms(0444));
-                                   own(d / "VantoraInstaller", uid, fs::perms(0700));
-                               },
-                               kHiveName},
-                    // The lock beside the hive is the first file that cannot be made.
-                    AccessCase{"ReadOnlyFolderNoHive",
-                               [](const TempDir& d, uid_t uid) {
-                                   fs::create_directory(d / "VantoraInstaller");
-                                   own(d / "VantoraInstaller", uid, fs::perms(0555));
-                               },
-                               "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"},
-                    AccessCase{"ReadOnlyFolderWritableHive",
-                               [](const TempDir& d, uid_t uid) {
-                                   own(d.write(kHiveName, kExistingHive), uid, fs::perms(0644));
-                                   own(d / "VantoraInstaller", uid, fs::perms(0555));
-                               },
-                               "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RegistryFile, HiveWithoutWriteAccess,
+                         testing::Values(AccessCase{ "ReadOnlyHive",
+                                                     [](const TempDir& d, uid_t uid) {
+                                                         own(d.write(kHiveName, kExistingHive), uid, fs::perms(0444));
+                                                         own(d / "VantoraInstaller", uid, fs::perms(0700));
+                                                     },
+                                                     kHiveName },
+                                         // The lock beside the hive is the first file that cannot be made.
+                                         AccessCase{ "ReadOnlyFolderNoHive",
+                                                     [](const TempDir& d, uid_t uid) {
+                                                         fs::create_directory(d / "VantoraInstaller");
+                                                         own(d / "VantoraInstaller", uid, fs::perms(0555));
+                                                     },
+                                                     "VantoraInstaller/HKEY_CURRENT_USER.reg.lock" },
+                                         AccessCase{ "ReadOnlyFolderWritableHive",
+                                                     [](const TempDir& d, uid_t uid) {
+                                                         own(d.write(kHiveName, kExistingHive), uid, fs::perms(0644));
+                                                         own(d / "VantoraInstaller", uid, fs::perms(0555));
+                                                     },
+                                                     "VantoraInstaller/HKEY_CURRENT_USER.reg.lock" }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegistryFile, RewriteKeepsTheHivesPermissions)
 {
@@ -416,7 +423,7 @@ TEST(RegistryFile, RewriteKeepsTheHivesPermissions)
 struct LinkCase {
     const char* name;
     const char* link_to; ///< the link's text, relative to the hive's folder
-    const char* file;    ///< where the hive's text then lies, relative to the scratch folder
+    const char* file; ///< where the hive's text then lies, relative to the scratch folder
     bool file_exists;
 };
 
@@ -425,7 +432,9 @@ void PrintTo(const LinkCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LinkedHive : public testing::TestWithParam<LinkCase> {};
+class LinkedHive : public testing::TestWithParam<LinkCase>
+{
+};
 
 TEST_P(LinkedHive, StaysALinkAndTheFileItNamesIsWritten)
 {
@@ -449,9 +458,9 @@ TEST_P(LinkedHive, StaysALinkAndTheFileItNamesIsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(RegistryFile, LinkedHive,
-                         testing::Values(LinkCase{"ToAFile", "../real/hive.reg", "real/hive.reg", true},
-                                         LinkCase{"ToNothingYet", "../real/hive.reg", "real/hive.reg", false},
-                                         LinkCase{"ToALink", "chain.reg", "real/hive.reg", true}),
+                         testing::Values(LinkCase{ "ToAFile", "../real/hive.reg", "real/hive.reg", true },
+                                         LinkCase{ "ToNothingYet", "../real/hive.reg", "real/hive.reg", false },
+                                         LinkCase{ "ToALink", "chain.reg", "real/hive.reg", true }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct HiveFileCase {
@@ -465,7 +474,9 @@ void PrintTo(const HiveFileCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class FileBehindTheHivesPath : public testing::TestWithParam<HiveFileCase> {};
+class FileBehindTheHivesPath : public testing::TestWithParam<HiveFileCase>
+{
+};
 
 TEST_P(FileBehindTheHivesPath, IsRewrittenOnlyWhenItIsAHive)
 {
@@ -483,7 +494,7 @@ TEST_P(FileBehindTheHivesPath, IsRewrittenOnlyWhenItIsAHive)
     }
     const std::string refused = "Not a registry file, left as it is: " + file;
     for (const std::function<void()>& use : std::vector<std::function<void()>>{
-             [] { RegKey::create("Software\\Vantora"); }, [] { RegKey::open("Software"); }}) {
+             [] { RegKey::create("Software\\Vantora"); }, [] { RegKey::open("Software"); } }) {
         try {
             use();
             ADD_FAILURE() << "no error";
@@ -497,15 +508,21 @@ TEST_P(FileBehindTheHivesPath, IsRewrittenOnlyWhenItIsAHive)
 
 INSTANTIATE_TEST_SUITE_P(
     RegistryFile, FileBehindTheHivesPath,
-    testing::Values(HiveFileCase{"Empty", "", true},
-                    HiveFileCase{"Utf16Export", std::string("\xFF\xFE", 2) + utf16le("Windows Registry Editor Version 5.00\r\n"), true},
-                    HiveFileCase{"Utf8ExportAsEarlierVersionsWroteIt", "Windows Registry Editor Version 5.00\n\n", true},
-                    HiveFileCase{"Regedit4Export", "\xEF\xBB\xBFREGEDIT4\r\n", true},
-                    HiveFileCase{"ServicesList", "tcpmux\t\t1/tcp\nftp\t\t21/tcp\n", false},
-                    HiveFileCase{"HeaderNotOnTheFirstLine", "\nWindows Registry Editor Version 5.00\n", false},
-                    HiveFileCase{"HeaderWithMore", "Windows Registry Editor Version 5.00 and more\n", false},
-                    HiveFileCase{"Binary", std::string("\x7F" "ELF\x02\x01\x01\0\0", 9), false},
-                    HiveFileCase{"OnlyALineEnd", "\r\n", false}),
+    testing::Values(
+        HiveFileCase{ "Empty", "", true },
+        HiveFileCase{ "Utf16Export", std::string("\xFF\xFE", 2) + utf16le("Windows Registry Editor Version 5.00\r\n"),
+                      true },
+        HiveFileCase{ "Utf8ExportAsEarlierVersionsWroteIt", "Windows Registry Editor Version 5.00\n\n", true },
+        HiveFileCase{ "Regedit4Export", "\xEF\xBB\xBFREGEDIT4\r\n", true },
+        HiveFileCase{ "ServicesList", "tcpmux\t\t1/tcp\nftp\t\t21/tcp\n", false },
+        HiveFileCase{ "HeaderNotOnTheFirstLine", "\nWindows Registry Editor Version 5.00\n", false },
+        HiveFileCase{ "HeaderWithMore", "Windows Registry Editor Version 5.00 and more\n", false },
+        HiveFileCase{ "Binary",
+                      std::string("\x7F"
+                                  "ELF\x02\x01\x01\0\0",
+                                  9),
+                      false },
+        HiveFileCase{ "OnlyALineEnd", "\r\n", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegistryFile, NextWriteClearsOnlyOurStaleTemporaries)
@@ -515,9 +532,9 @@ TEST(RegistryFile, NextWriteClearsOnlyOurStaleTemporaries)
     d.write(kHiveName, kExistingHive);
     // What a writer killed before its rename leaves, and names that only look like it.
     d.write("VantoraInstaller/HKEY_CURRENT_USER.reg.tmp-a1B2c3", "stale");
-    const std::vector<std::string> kept = {"HKEY_CURRENT_USER.reg.tmp-a1B2c", "HKEY_CURRENT_USER.reg.tmp-a1B2c3.keep",
-                                           "HKEY_CURRENT_USER.reg.tmp-a1-2c3", "other.reg.tmp-a1B2c3",
-                                           "HKEY_CURRENT_USER.reg.bak"};
+    const std::vector<std::string> kept
+        = { "HKEY_CURRENT_USER.reg.tmp-a1B2c", "HKEY_CURRENT_USER.reg.tmp-a1B2c3.keep",
+            "HKEY_CURRENT_USER.reg.tmp-a1-2c3", "other.reg.tmp-a1B2c3", "HKEY_CURRENT_USER.reg.bak" };
     for (const std::string& name : kept) {
         d.write("VantoraInstaller/" + name, "keep");
     }
@@ -557,7 +574,9 @@ void PrintTo(const UnwritableCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UnwritableHive : public testing::TestWithParam<UnwritableCase> {};
+class UnwritableHive : public testing::TestWithParam<UnwritableCase>
+{
+};
 
 TEST_P(UnwritableHive, IsAnErrorNamingThePathAndLeavesNoTemporaryFile)
 {
@@ -576,36 +595,34 @@ INSTANTIATE_TEST_SUITE_P(
     RegistryFile, UnwritableHive,
     testing::Values(
         // Plain permissions do not stop root, so the cases block the path itself.
-        UnwritableCase{"FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); },
-                       "VantoraInstaller"},
-        UnwritableCase{"HiveIsAFolder",
-                       [](const TempDir& d) { fs::create_directories(d / (std::string(kHiveName) + "/x")); },
-                       kHiveName},
-        UnwritableCase{"LinkLoop",
-                       [](const TempDir& d) {
-                           fs::create_directories(d / "VantoraInstaller");
-                           fs::create_symlink("HKEY_CURRENT_USER.reg", d / kHiveName);
-                       },
-                       kHiveName},
+        UnwritableCase{ "FolderIsAFile", [](const TempDir& d) { d.write("VantoraInstaller", "a file"); },
+                        "VantoraInstaller" },
+        UnwritableCase{ "HiveIsAFolder",
+                        [](const TempDir& d) { fs::create_directories(d / (std::string(kHiveName) + "/x")); },
+                        kHiveName },
+        UnwritableCase{ "LinkLoop",
+                        [](const TempDir& d) {
+                            fs::create_directories(d / "VantoraInstaller");
+                            fs::create_symlink("HKEY_CURRENT_USER.reg", d / kHiveName);
+                        },
+                        kHiveName },
         // Reading it must not wait for a writer that never comes.
-        UnwritableCase{"HiveIsAFifo",
-                       [](const TempDir& d) {
-                           fs::create_directories(d / "VantoraInstaller");
-                           ASSERT_EQ(mkfifo((d / kHiveName).c_str(), 0600), 0);
-                       },
-                       kHiveName},
-        UnwritableCase{"LockIsAFolder",
-                       [](const TempDir& d) {
-                           fs::create_directories(d / (std::string(kHiveName) + ".lock"));
-                       },
-                       "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"},
-        UnwritableCase{"LockIsALink",
-                       [](const TempDir& d) {
-                           fs::create_directories(d / "VantoraInstaller");
-                           d.write("elsewhere", "");
-                           fs::create_symlink(d / "elsewhere", d / (std::string(kHiveName) + ".lock"));
-                       },
-                       "VantoraInstaller/HKEY_CURRENT_USER.reg.lock"}),
+        UnwritableCase{ "HiveIsAFifo",
+                        [](const TempDir& d) {
+                            fs::create_directories(d / "VantoraInstaller");
+                            ASSERT_EQ(mkfifo((d / kHiveName).c_str(), 0600), 0);
+                        },
+                        kHiveName },
+        UnwritableCase{ "LockIsAFolder",
+                        [](const TempDir& d) { fs::create_directories(d / (std::string(kHiveName) + ".lock")); },
+                        "VantoraInstaller/HKEY_CURRENT_USER.reg.lock" },
+        UnwritableCase{ "LockIsALink",
+                        [](const TempDir& d) {
+                            fs::create_directories(d / "VantoraInstaller");
+                            d.write("elsewhere", "");
+                            fs::create_symlink(d / "elsewhere", d / (std::string(kHiveName) + ".lock"));
+                        },
+                        "VantoraInstaller/HKEY_CURRENT_USER.reg.lock" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

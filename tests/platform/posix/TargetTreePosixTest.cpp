@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -29,7 +29,8 @@
 namespace fs = std::filesystem;
 using platform::TargetTree;
 
-namespace {
+namespace
+{
 
 struct ChildEnd {
     bool hung = false;
@@ -39,8 +40,7 @@ struct ChildEnd {
 
 /// Runs `body` in a child process; its answer comes back through a pipe. A child still running after `limit`
 /// is this test's own and is ended, and reported as hung.
-ChildEnd in_child(const std::function<std::string()>& body,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10))
+ChildEnd in_child(const std::function<std::string()>& body, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
@@ -249,7 +249,9 @@ void PrintTo(const MountRow& row, std::ostream* os)
     *os << row.name;
 }
 
-class TargetTreeMounts : public testing::TestWithParam<MountRow> {};
+class TargetTreeMounts : public testing::TestWithParam<MountRow>
+{
+};
 
 // The removal leaves a mount point and what lies behind it; the copy must not then write there.
 TEST_P(TargetTreeMounts, AFolderWhereAnotherFileSystemBeginsIsNeverWrittenInto)
@@ -296,7 +298,9 @@ void PrintTo(const SpecialRow& row, std::ostream* os)
     *os << row.name;
 }
 
-class SmallFileRead : public testing::TestWithParam<SpecialRow> {};
+class SmallFileRead : public testing::TestWithParam<SpecialRow>
+{
+};
 
 // A pointer file that is a pipe without a writer would wait for ever, a link to an endless device would be
 // read until the memory is gone.
@@ -306,9 +310,8 @@ TEST_P(SmallFileRead, OfWhatIsNoRegularFileFailsAtOnce)
     const std::string path = dir / "tmp.txt";
     GetParam().make(path);
 
-    expect_clean_end(in_child([&] {
-        return fails_naming([&] { platform::read_small_file(path, 64 * 1024); }, { path });
-    }));
+    expect_clean_end(
+        in_child([&] { return fails_naming([&] { platform::read_small_file(path, 64 * 1024); }, { path }); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(

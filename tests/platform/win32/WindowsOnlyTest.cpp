@@ -14,7 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(WindowsRegistry, RegExeSeesOurValues)
 {

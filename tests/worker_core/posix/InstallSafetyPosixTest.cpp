@@ -100,15 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
     Worker, BadPayloadEntry,
     testing::Values(
         // Windows form would read it as two parts, or as ".." and climb out of the payload.
-        BadEntryRow{ "BackslashInAName",
-                     [](const std::string& p) { std::ofstream(p + "/back\\slash.txt") << "x"; }, "back\\slash.txt" },
-        BadEntryRow{ "NameOfDotDots", [](const std::string& p) { std::ofstream(p + "/..\\..") << "x"; }, "cannot carry" },
+        BadEntryRow{ "BackslashInAName", [](const std::string& p) { std::ofstream(p + "/back\\slash.txt") << "x"; },
+                     "back\\slash.txt" },
+        BadEntryRow{ "NameOfDotDots", [](const std::string& p) { std::ofstream(p + "/..\\..") << "x"; },
+                     "cannot carry" },
         // Listed, but what is inside cannot be looked at.
         BadEntryRow{ "FolderThatCannotBeSearched",
                      [](const std::string& p) {
                          tree::put(p + "/locked/inside.txt");
-                         fs::permissions(p + "/locked", fs::perms::owner_read | fs::perms::group_read
-                                             | fs::perms::others_read,
+                         fs::permissions(p + "/locked",
+                                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                                          fs::perm_options::replace);
                      },
                      "inside.txt" }),
@@ -150,8 +151,8 @@ bool as_user(const std::function<bool()>& body)
 {
     const pid_t child = fork();
     if (child == 0) {
-        const bool ok = (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0))
-            && body();
+        const bool ok
+            = (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)) && body();
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -202,12 +203,11 @@ TEST_P(UnreadablePayload, IsNamedAsThePayloadWithTheSystemsCauseLast)
     EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worker, UnreadablePayload,
-    testing::Values(UnreadableCase{ "FolderAbove", "private", "private/payload" },
-                    UnreadableCase{ "PayloadFolder", "private/payload", "private/payload" },
-                    UnreadableCase{ "Subfolder", "private/payload/sub", "private/payload/sub" }),
-    [](const testing::TestParamInfo<UnreadableCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worker, UnreadablePayload,
+                         testing::Values(UnreadableCase{ "FolderAbove", "private", "private/payload" },
+                                         UnreadableCase{ "PayloadFolder", "private/payload", "private/payload" },
+                                         UnreadableCase{ "Subfolder", "private/payload/sub", "private/payload/sub" }),
+                         [](const testing::TestParamInfo<UnreadableCase>& row) { return std::string(row.param.name); });
 
 // With no place to make scratch folders in, every test would wait for ever on the next name to try.
 TEST(ScratchFolder, ThatCannotBeMadeFailsAtOnceSayingWhy)

@@ -6,15 +6,16 @@
 
 /// Paths of the interface's resources: form files and pictures beside the executable under
 /// backend/plugins/ui, and stylesheets in the embedded ":/qss/" bundle.
-class ImagePath {
+class ImagePath
+{
 public:
     ImagePath() = delete;
 
     enum class Kind {
-        Form,       ///< path() + relative
-        Picture,    ///< path() + relative
+        Form, ///< path() + relative
+        Picture, ///< path() + relative
         Stylesheet, ///< relative alone, the same wherever the executable lies
-        CopyOf,     ///< the value of the entry named by relative
+        CopyOf, ///< the value of the entry named by relative
     };
 
     /// One named value of the table.

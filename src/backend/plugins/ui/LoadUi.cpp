@@ -32,66 +32,67 @@ void register_stylesheet_bundle()
     std::call_once(once, init_main_rc);
 }
 
-namespace {
+namespace
+{
 
 // The Qt Widgets classes that the run-time form loader can build. Looked up by exact name, so
 // the pair's base class is resolved without creating a widget (no QApplication is needed yet).
 const QHash<QString, const QMetaObject*>& widget_classes()
 {
     static const QHash<QString, const QMetaObject*> table = {
-        {"QCalendarWidget", &QCalendarWidget::staticMetaObject},
-        {"QCheckBox", &QCheckBox::staticMetaObject},
-        {"QColumnView", &QColumnView::staticMetaObject},
-        {"QComboBox", &QComboBox::staticMetaObject},
-        {"QCommandLinkButton", &QCommandLinkButton::staticMetaObject},
-        {"QDateEdit", &QDateEdit::staticMetaObject},
-        {"QDateTimeEdit", &QDateTimeEdit::staticMetaObject},
-        {"QDial", &QDial::staticMetaObject},
-        {"QDialog", &QDialog::staticMetaObject},
-        {"QDialogButtonBox", &QDialogButtonBox::staticMetaObject},
-        {"QDockWidget", &QDockWidget::staticMetaObject},
-        {"QDoubleSpinBox", &QDoubleSpinBox::staticMetaObject},
-        {"QFontComboBox", &QFontComboBox::staticMetaObject},
-        {"QFrame", &QFrame::staticMetaObject},
-        {"QGraphicsView", &QGraphicsView::staticMetaObject},
-        {"QGroupBox", &QGroupBox::staticMetaObject},
-        {"QKeySequenceEdit", &QKeySequenceEdit::staticMetaObject},
-        {"QLCDNumber", &QLCDNumber::staticMetaObject},
-        {"QLabel", &QLabel::staticMetaObject},
-        {"QLineEdit", &QLineEdit::staticMetaObject},
-        {"QListView", &QListView::staticMetaObject},
-        {"QListWidget", &QListWidget::staticMetaObject},
-        {"QMainWindow", &QMainWindow::staticMetaObject},
-        {"QMdiArea", &QMdiArea::staticMetaObject},
-        {"QMenu", &QMenu::staticMetaObject},
-        {"QMenuBar", &QMenuBar::staticMetaObject},
-        {"QOpenGLWidget", &QOpenGLWidget::staticMetaObject},
-        {"QPlainTextEdit", &QPlainTextEdit::staticMetaObject},
-        {"QProgressBar", &QProgressBar::staticMetaObject},
-        {"QPushButton", &QPushButton::staticMetaObject},
-        {"QRadioButton", &QRadioButton::staticMetaObject},
-        {"QScrollArea", &QScrollArea::staticMetaObject},
-        {"QScrollBar", &QScrollBar::staticMetaObject},
-        {"QSlider", &QSlider::staticMetaObject},
-        {"QSpinBox", &QSpinBox::staticMetaObject},
-        {"QSplitter", &QSplitter::staticMetaObject},
-        {"QStackedWidget", &QStackedWidget::staticMetaObject},
-        {"QStatusBar", &QStatusBar::staticMetaObject},
-        {"QTabWidget", &QTabWidget::staticMetaObject},
-        {"QTableView", &QTableView::staticMetaObject},
-        {"QTableWidget", &QTableWidget::staticMetaObject},
-        {"QTextBrowser", &QTextBrowser::staticMetaObject},
-        {"QTextEdit", &QTextEdit::staticMetaObject},
-        {"QTimeEdit", &QTimeEdit::staticMetaObject},
-        {"QToolBar", &QToolBar::staticMetaObject},
-        {"QToolBox", &QToolBox::staticMetaObject},
-        {"QToolButton", &QToolButton::staticMetaObject},
-        {"QTreeView", &QTreeView::staticMetaObject},
-        {"QTreeWidget", &QTreeWidget::staticMetaObject},
-        {"QUndoView", &QUndoView::staticMetaObject},
-        {"QWidget", &QWidget::staticMetaObject},
-        {"QWizard", &QWizard::staticMetaObject},
-        {"QWizardPage", &QWizardPage::staticMetaObject},
+        { "QCalendarWidget", &QCalendarWidget::staticMetaObject },
+        { "QCheckBox", &QCheckBox::staticMetaObject },
+        { "QColumnView", &QColumnView::staticMetaObject },
+        { "QComboBox", &QComboBox::staticMetaObject },
+        { "QCommandLinkButton", &QCommandLinkButton::staticMetaObject },
+        { "QDateEdit", &QDateEdit::staticMetaObject },
+        { "QDateTimeEdit", &QDateTimeEdit::staticMetaObject },
+        { "QDial", &QDial::staticMetaObject },
+        { "QDialog", &QDialog::staticMetaObject },
+        { "QDialogButtonBox", &QDialogButtonBox::staticMetaObject },
+        { "QDockWidget", &QDockWidget::staticMetaObject },
+        { "QDoubleSpinBox", &QDoubleSpinBox::staticMetaObject },
+        { "QFontComboBox", &QFontComboBox::staticMetaObject },
+        { "QFrame", &QFrame::staticMetaObject },
+        { "QGraphicsView", &QGraphicsView::staticMetaObject },
+        { "QGroupBox", &QGroupBox::staticMetaObject },
+        { "QKeySequenceEdit", &QKeySequenceEdit::staticMetaObject },
+        { "QLCDNumber", &QLCDNumber::staticMetaObject },
+        { "QLabel", &QLabel::staticMetaObject },
+        { "QLineEdit", &QLineEdit::staticMetaObject },
+        { "QListView", &QListView::staticMetaObject },
+        { "QListWidget", &QListWidget::staticMetaObject },
+        { "QMainWindow", &QMainWindow::staticMetaObject },
+        { "QMdiArea", &QMdiArea::staticMetaObject },
+        { "QMenu", &QMenu::staticMetaObject },
+        { "QMenuBar", &QMenuBar::staticMetaObject },
+        { "QOpenGLWidget", &QOpenGLWidget::staticMetaObject },
+        { "QPlainTextEdit", &QPlainTextEdit::staticMetaObject },
+        { "QProgressBar", &QProgressBar::staticMetaObject },
+        { "QPushButton", &QPushButton::staticMetaObject },
+        { "QRadioButton", &QRadioButton::staticMetaObject },
+        { "QScrollArea", &QScrollArea::staticMetaObject },
+        { "QScrollBar", &QScrollBar::staticMetaObject },
+        { "QSlider", &QSlider::staticMetaObject },
+        { "QSpinBox", &QSpinBox::staticMetaObject },
+        { "QSplitter", &QSplitter::staticMetaObject },
+        { "QStackedWidget", &QStackedWidget::staticMetaObject },
+        { "QStatusBar", &QStatusBar::staticMetaObject },
+        { "QTabWidget", &QTabWidget::staticMetaObject },
+        { "QTableView", &QTableView::staticMetaObject },
+        { "QTableWidget", &QTableWidget::staticMetaObject },
+        { "QTextBrowser", &QTextBrowser::staticMetaObject },
+        { "QTextEdit", &QTextEdit::staticMetaObject },
+        { "QTimeEdit", &QTimeEdit::staticMetaObject },
+        { "QToolBar", &QToolBar::staticMetaObject },
+        { "QToolBox", &QToolBox::staticMetaObject },
+        { "QToolButton", &QToolButton::staticMetaObject },
+        { "QTreeView", &QTreeView::staticMetaObject },
+        { "QTreeWidget", &QTreeWidget::staticMetaObject },
+        { "QUndoView", &QUndoView::staticMetaObject },
+        { "QWidget", &QWidget::staticMetaObject },
+        { "QWizard", &QWizard::staticMetaObject },
+        { "QWizardPage", &QWizardPage::staticMetaObject },
     };
     return table;
 }
@@ -104,8 +105,8 @@ bool is_known_child_class(const QString& name)
 
 bool is_known_layout(const QString& name)
 {
-    static const QSet<QString> layouts = {"QGridLayout", "QHBoxLayout", "QVBoxLayout", "QFormLayout",
-                                          "QStackedLayout"};
+    static const QSet<QString> layouts
+        = { "QGridLayout", "QHBoxLayout", "QVBoxLayout", "QFormLayout", "QStackedLayout" };
     return layouts.contains(name);
 }
 
@@ -202,7 +203,7 @@ QString read_strict_utf8(const QString& design)
 // text that is no number reads as 0 and is harmless.
 void check_grid_item(const QString& design, const QXmlStreamReader& xml)
 {
-    for (const char* attribute : {"row", "column", "rowspan", "colspan"}) {
+    for (const char* attribute : { "row", "column", "rowspan", "colspan" }) {
         bool ok = false;
         const int value = xml.attributes().value(QLatin1String(attribute)).toInt(&ok);
         if (ok && value > k_max_grid_lines)
@@ -239,7 +240,9 @@ QStringList check_form(const QString& design, const QString& text)
             ++depth;
             if (depth > k_max_depth)
                 fail(design,
-                     QStringLiteral("line %1: elements nested more than %2 deep").arg(xml.lineNumber()).arg(k_max_depth));
+                     QStringLiteral("line %1: elements nested more than %2 deep")
+                         .arg(xml.lineNumber())
+                         .arg(k_max_depth));
             const auto name = xml.name();
             const auto attributes = xml.attributes();
             if (!count_property.isEmpty()) {
@@ -250,11 +253,12 @@ QStringList check_form(const QString& design, const QString& text)
                 const double value = xml.readElementText(QXmlStreamReader::IncludeChildElements).toDouble(&ok);
                 --depth;
                 if (ok && value > k_max_grid_lines)
-                    fail(design, QStringLiteral("line %1: %2 %3; a form may use at most %4 rows and columns")
-                                     .arg(line)
-                                     .arg(property)
-                                     .arg(value, 0, 'g', 12)
-                                     .arg(k_max_grid_lines));
+                    fail(design,
+                         QStringLiteral("line %1: %2 %3; a form may use at most %4 rows and columns")
+                             .arg(line)
+                             .arg(property)
+                             .arg(value, 0, 'g', 12)
+                             .arg(k_max_grid_lines));
                 continue;
             }
             if (depth == 1) {
@@ -303,7 +307,8 @@ QStringList check_form(const QString& design, const QString& text)
 // Builds the form's children on an existing widget: the form's top-level widget is not created,
 // the given widget stands in for it. With no widget it builds nothing and only records that the
 // builder read the whole form and got as far as its first widget.
-class ReplayLoader : public QUiLoader {
+class ReplayLoader : public QUiLoader
+{
 public:
     explicit ReplayLoader(QWidget* root)
         : m_root(root)
@@ -346,8 +351,8 @@ void run_builder(const QString& design, const QByteArray& utf8, QWidget* root)
     // Relative picture names follow the working folder of this moment, not the form's folder.
     loader.setWorkingDirectory(QDir::current());
     // The builder warns about a form it refuses as well; the error below already says it, once.
-    const QtMessageHandler previous = root ? nullptr : qInstallMessageHandler(
-                                                           [](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QtMessageHandler previous
+        = root ? nullptr : qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QWidget* built = loader.load(&buffer, nullptr);
     if (!root)
         qInstallMessageHandler(previous);
@@ -355,7 +360,8 @@ void run_builder(const QString& design, const QByteArray& utf8, QWidget* root)
         fail(design, QStringLiteral("the form builder cannot build the form: ") + loader.errorString());
 }
 
-class CompiledForm : public UiFormClass {
+class CompiledForm : public UiFormClass
+{
 public:
     CompiledForm(QString design, QString form_name, QByteArray utf8, QStringList tab_stops)
         : m_design(std::move(design))
@@ -406,7 +412,8 @@ UiTypePair load_ui_type(const QString& design)
     const QMetaObject* base = widget_classes().value(header.root_widget_class, nullptr);
     if (!base)
         fail(design,
-             QStringLiteral("the top-level widget class \"%1\" is not a Qt Widgets class").arg(header.root_widget_class));
+             QStringLiteral("the top-level widget class \"%1\" is not a Qt Widgets class")
+                 .arg(header.root_widget_class));
 
     // The text is already decoded; a declaration naming another encoding would make the builder
     // decode it a second time.
@@ -415,5 +422,5 @@ UiTypePair load_ui_type(const QString& design)
     QByteArray utf8 = text.toUtf8();
     run_builder(design, utf8, nullptr);
     auto form = std::make_shared<const CompiledForm>(design, header.form_name, std::move(utf8), std::move(tab_stops));
-    return {form, base};
+    return { form, base };
 }

@@ -10,7 +10,8 @@ class QWidget;
 struct QMetaObject;
 
 /// A form file compiled at run time: the form class "Ui_" + form name.
-class UiFormClass {
+class UiFormClass
+{
 public:
     virtual ~UiFormClass() = default;
     /// "Ui_" followed by the form name.
@@ -20,7 +21,8 @@ public:
 };
 
 /// A form file that cannot be loaded; what() names the file.
-class LoadUiError : public std::runtime_error {
+class LoadUiError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

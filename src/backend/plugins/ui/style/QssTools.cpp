@@ -10,7 +10,8 @@
 
 const ::Theme* QssTools::Theme = &ThemeStyle::ThemeGreen;
 
-namespace {
+namespace
+{
 
 // Decodes UTF-8 and leaves out every ill-formed sequence (its maximal invalid prefix), so a
 // damaged byte in a sheet costs that byte and not the rule around it, and no U+FFFD reaches
@@ -40,17 +41,17 @@ QString QssTools::format_qss(const QString& data)
 {
     const ::Theme& t = *QssTools::Theme;
     const std::vector<std::pair<QString, QString>> format_mapping = {
-        {QStringLiteral("$background_1"), t.background_1},
-        {QStringLiteral("$background_2"), t.background_2},
-        {QStringLiteral("$background_3"), t.background_3},
-        {QStringLiteral("$background_4"), t.background_4},
-        {QStringLiteral("$background_5"), t.background_5},
-        {QStringLiteral("$background_7"), t.background_7},
-        {QStringLiteral("$background_8"), t.background_8},
-        {QStringLiteral("$install_bgc"), t.install_bgc},
-        {QStringLiteral("$install_hover_bgc"), t.install_hover_bgc},
-        {QStringLiteral("$color_1"), t.color_1},
-        {QStringLiteral("$color_2"), t.color_2},
+        { QStringLiteral("$background_1"), t.background_1 },
+        { QStringLiteral("$background_2"), t.background_2 },
+        { QStringLiteral("$background_3"), t.background_3 },
+        { QStringLiteral("$background_4"), t.background_4 },
+        { QStringLiteral("$background_5"), t.background_5 },
+        { QStringLiteral("$background_7"), t.background_7 },
+        { QStringLiteral("$background_8"), t.background_8 },
+        { QStringLiteral("$install_bgc"), t.install_bgc },
+        { QStringLiteral("$install_hover_bgc"), t.install_hover_bgc },
+        { QStringLiteral("$color_1"), t.color_1 },
+        { QStringLiteral("$color_2"), t.color_2 },
     };
     QString text = data;
     for (const auto& pair : format_mapping)

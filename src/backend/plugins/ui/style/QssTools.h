@@ -7,7 +7,8 @@
 class QWidget;
 
 /// Themes stylesheets: "$" placeholders become the active theme's colours.
-class QssTools {
+class QssTools
+{
 public:
     QssTools() = delete;
 

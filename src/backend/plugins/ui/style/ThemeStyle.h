@@ -19,7 +19,8 @@ struct Theme {
 };
 
 /// The two colour themes of the interface.
-class ThemeStyle {
+class ThemeStyle
+{
 public:
     ThemeStyle() = delete;
 
