@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   mingw-w64 wine wine64 locales bsdutils
   xvfb xdotool x11-apps imagemagick fonts-noto-cjk
-  python3
+  python3 clang-format
 )
 # Names given as arguments narrow the run to those packages: a test that needs one tool installs
 # just that tool.

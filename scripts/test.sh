@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Every test: dependencies, host build and tests, sanitizer build and tests, Windows build and
+# Every test: dependencies, the source format, host build and tests, sanitizer build and tests, Windows build and
 # its tests under Wine. Fails on the first failing step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 bash scripts/deps.sh
+
+echo "== format"
+bash scripts/check-format.sh
 
 echo "== host build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
