@@ -250,6 +250,12 @@ std::string InstallJob::look_at_target()
     m_target_way.clear();
     const std::string head = "refusing to replace the target folder " + quoted(new_file) + ": ";
     try {
+        // The removal cannot take a file, and the copy would fail on every file below it after the client was
+        // ended: a file the user keeps there is theirs. A link in that place is replaced, never followed.
+        const platform::Entry entry = platform::examine(new_file);
+        if (!entry.link && (entry.kind == platform::PathKind::File || entry.kind == platform::PathKind::Other)) {
+            return head + "it is not a folder";
+        }
         const platform::TreeSurvey survey = platform::survey_tree(new_file);
         // The removal leaves a mount point and what lies behind it, and the copy would then write there.
         if (!survey.mount_point.empty()) {

@@ -893,6 +893,14 @@ INSTANTIATE_TEST_SUITE_P(
                          how.args[2] = QString::fromStdString(h.root().string() + "/%HOME%");
                          return how;
                      } },
+        // A file of the user's where the client folder would be: the removal cannot take it, and the copy would
+        // fail on every file after the client had been ended.
+        HostileCase{ "FileInPlaceOfTheClientFolder",
+                     [](Hostile& h) {
+                         fs::remove_all(h.client);
+                         write_file(h.client, "the user's own file");
+                         return h.plain({ "refusing to replace the target folder", "it is not a folder" });
+                     } },
         // A payload problem is named as one, with the system's cause.
         HostileCase{ "PayloadTheUserMayNotRead",
                      [](Hostile& h) {
