@@ -97,10 +97,10 @@ for file in "${files[@]}"; do
   while IFS= read -r hit; do
     number=${hit%%:*}
     line=${hit#*:}
-    spec=$(printf '%s' "$line" | sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*//; s/[[:space:]]*(\/\/.*|\/\*.*)?$//')
-    case "$spec" in
+    named=$(printf '%s' "$line" | sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*//; s/[[:space:]]*(\/\/.*|\/\*.*)?$//')
+    case "$named" in
       \<*\>)
-        name=${spec#<}
+        name=${named#<}
         name=${name%>}
         kind=$(origin "$name")
         if [ -z "$kind" ]; then
@@ -110,14 +110,14 @@ for file in "${files[@]}"; do
         fi
         ;;
       \"*\")
-        name=${spec#\"}
+        name=${named#\"}
         name=${name%\"}
         if ! own_header "$file" "$name"; then
           echo "$file:$number: #include \"$name\": not a header of ours" >>"$includes"
         fi
         ;;
       *)
-        echo "$file:$number: #include $spec: not a header name that can be checked" >>"$includes"
+        echo "$file:$number: #include $named: not a header name that can be checked" >>"$includes"
         ;;
     esac
   done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
