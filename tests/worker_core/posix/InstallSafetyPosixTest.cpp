@@ -33,34 +33,30 @@ namespace fs = std::filesystem;
 namespace
 {
 
-/// The run's failure text, or "success"; `commands` counts what reached the shell.
-std::string outcome(const std::string& payload, const std::string& target, int* commands)
+/// Runs `body` as the unprivileged user where the test runs as root, which may read anything; the child's exit
+/// code is its answer, 0 for yes.
+bool as_user(const std::function<bool()>& body)
 {
-    const Outcome o = run_job(payload, target);
-    *commands += static_cast<int>(o.commands.size());
-    if (o.successes > 0) {
-        return "success";
-    }
-    return o.failures.empty() ? "no outcome" : o.failures.front();
-}
-
-/// Runs the job as an unprivileged user where the test runs as root, since root searches any
-/// folder; the child answers through its exit code whether the failure named `says`.
-bool fails_saying(const std::string& payload, const std::string& target, const std::string& says, int* commands)
-{
-    if (geteuid() != 0) {
-        return outcome(payload, target, commands).find(says) != std::string::npos;
-    }
     const pid_t child = fork();
     if (child == 0) {
-        int count = 0;
-        const bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0
-            && outcome(payload, target, &count).find(says) != std::string::npos && count == 0;
+        const bool ok
+            = (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)) && body();
         _exit(ok ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// Whether the job, run as the unprivileged user (root searches any folder), failed naming `says` with nothing
+/// reaching the shell.
+bool fails_saying(const std::string& payload, const std::string& target, const std::string& says)
+{
+    return as_user([&] {
+        const Outcome o = run_job(payload, target);
+        return o.successes == 0 && o.failures.size() == 1 && o.failures.front().find(says) != std::string::npos
+            && o.commands.empty();
+    });
 }
 
 struct BadEntryRow {
@@ -87,12 +83,10 @@ TEST_P(BadPayloadEntry, EndsTheRunNamingItBeforeTheOldClientIsTouched)
     tree::put(join(target, "VtLauncher.exe"), "old client");
     GetParam().make(tree::host(payload).string());
 
-    int commands = 0;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(fails_saying(payload, target, GetParam().says, &commands));
+    EXPECT_TRUE(fails_saying(payload, target, GetParam().says));
 
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    EXPECT_EQ(commands, 0);
     EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
 }
 
@@ -143,21 +137,6 @@ TEST(SpecialPayloadEntries, ArePassedOverUnopenedAndTheFilesBesideThemInstalled)
     EXPECT_EQ(o.successes, 1) << (o.failures.empty() ? "" : o.failures.front());
     EXPECT_EQ(tree::entries(target), (std::set<std::string>{ "VtLauncher.exe", "sub/", "sub/beside.txt" }));
     EXPECT_EQ(tree::get(join(target, "sub", "beside.txt")), "beside");
-}
-
-/// Runs `body` as the unprivileged user where the test runs as root, which may read anything; the child's exit
-/// code is its answer, 0 for yes.
-bool as_user(const std::function<bool()>& body)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool ok
-            = (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)) && body();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct UnreadableCase {
