@@ -96,10 +96,7 @@ void InstallJob::run()
     m_completed = false;
     auto stop = [&](const std::string& why) {
         ended = true;
-        print(why);
-        if (failed) {
-            failed(why);
-        }
+        report_failure(why);
     };
     try {
         // An empty text would normalise to "." and copy whatever the working folder holds.
@@ -109,7 +106,8 @@ void InstallJob::run()
         }
         // No Windows path holds one; a NUL would even cut every path made from it short.
         if (has_control(old_file)) {
-            stop("the payload folder " + quoted(old_file) + " holds a control character");
+            // In the form of every other message; a control character is no separator, so it stays as it is.
+            stop("the payload folder " + quoted(winpath::normalize(old_file)) + " holds a control character");
             return;
         }
         // A relative payload would make every relative part start wrong (".hidden" cut to "hidden").
@@ -396,15 +394,21 @@ void InstallJob::copy()
     m_completed = true;
     // An install with files missing is no install: the shortcuts would point at nothing.
     if (!still_failed.empty()) {
-        const std::string why = copy_failure_text(still_failed);
-        print(why);
-        if (failed) {
-            failed(why);
-        }
+        report_failure(copy_failure_text(still_failed));
         return;
     }
     if (succeeded) {
         succeeded();
+    }
+}
+
+void InstallJob::report_failure(const std::string& why)
+{
+    // The receiver tells the user, once, where its run's outcome is told; without one the console is the place.
+    if (failed) {
+        failed(why);
+    } else {
+        print(why);
     }
 }
 
@@ -590,6 +594,9 @@ std::string InstallJob::path_length_refusal(const std::string& target, const std
             worst = { path_of(), units, limit };
         }
     };
+    // The client folder is made anew after the removal, even where every file lies at the payload's top; the
+    // folders above it that are missing are shorter, and so are those below a file's own folder.
+    weigh(base_units, limits.folder, [&target] { return target; });
     for (const std::string& file : files) {
         const std::string relative = target_path(payload, "", file);
         const auto path = [&] { return target_path(payload, target, file); };

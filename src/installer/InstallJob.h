@@ -34,7 +34,7 @@ public:
     /// The run failed, and the text says why: it stopped before anything was ended or removed (an unsafe
     /// target; a payload that is missing, empty, unreadable or far too large, or whose paths would be too
     /// long below the target), a target folder could not be created, or files still could not be copied on
-    /// the retry.
+    /// the retry. The receiver reports the text; without one it is printed.
     std::function<void(const std::string&)> failed;
 
     /// Runs a command line through the command shell and waits; throws platform::Error when it
@@ -116,6 +116,8 @@ public:
     static std::string remove_command(const std::string& folder);
 
 private:
+    /// Hands the run's failure to `failed`, or prints it when nobody receives it.
+    void report_failure(const std::string& why);
     /// Why the old client folder must not be removed (another file system mounted in it), or the payload
     /// depends on it; empty when neither. Fills what the listing checks against.
     std::string look_at_target();

@@ -339,7 +339,6 @@ void VantoraInstall::run_install()
     try {
         start_install();
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
         install_failed(QString::fromStdString(e.what()));
     }
 }
@@ -378,10 +377,9 @@ QString VantoraInstall::resource_path() const
             throw std::runtime_error("cannot read the payload pointer file " + file + ": it holds a control character");
         }
     }
-    QString text = decode_utf8(bytes, file);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    // CR LF stays CR LF: the path is refused for its line end all the same, and the message must show what the
+    // file holds.
+    return decode_utf8(bytes, file);
 }
 
 void VantoraInstall::install_success()

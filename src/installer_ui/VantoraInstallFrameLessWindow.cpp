@@ -2,11 +2,13 @@
 
 #include "InstallExit.h"
 #include "VantoraInstall.h"
+#include "installer/InstallJob.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 #include "window/TitleBar.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,7 +23,7 @@ VantoraInstallFrameLessWindow::VantoraInstallFrameLessWindow(QWidget* parent)
     setWidget(install_window);
     connect(install_window, &VantoraInstall::windows_close, this, &QWidget::hide);
     connect(install_window, &VantoraInstall::exe_path, this, &VantoraInstallFrameLessWindow::start_client);
-    connect(install_window, &VantoraInstall::install_answered, this, &VantoraInstallFrameLessWindow::end_if_ending);
+    connect(install_window, &VantoraInstall::install_answered, this, &VantoraInstallFrameLessWindow::answer_run);
 }
 
 void VantoraInstallFrameLessWindow::set_windows_size()
@@ -66,25 +68,40 @@ void VantoraInstallFrameLessWindow::end_with_install()
 
 void VantoraInstallFrameLessWindow::closeEvent(QCloseEvent* event)
 {
-    if (!install_window->install_running()) {
+    switch (install_window->run_state()) {
+    case VantoraInstall::RunState::None:
+    case VantoraInstall::RunState::Whole:
         FrameLessWindow::closeEvent(event);
         return;
-    }
-    // A closed window would end the event loop and with it the finishing steps; a hidden one does not. The run's
-    // end may already wait in the queue: it is the run's state, not a signal still to come, that ends the program.
-    event->ignore();
-    hide();
-    end_with_install();
-}
-
-void VantoraInstallFrameLessWindow::end_if_ending()
-{
-    if (!m_ends_with_install) {
+    case VantoraInstall::RunState::Failed:
+        // The event loop ends with 0 when its last window closes, and whoever started the installer would read
+        // that as an installed client. The failure was said when it was shown.
+        event->ignore();
+        hide();
+        QCoreApplication::exit(1);
+        return;
+    case VantoraInstall::RunState::Running:
+        // A closed window would end the event loop and with it the finishing steps; a hidden one does not. The
+        // run's end may already wait in the queue: it is the run's state, not a signal still to come, that ends
+        // the program.
+        event->ignore();
+        hide();
+        end_with_install();
         return;
     }
-    if (install_window->run_state() == VantoraInstall::RunState::Whole) {
-        quiet_exit_slot();
-    } else {
-        quiet_failure_slot(install_window->failure_text());
+}
+
+void VantoraInstallFrameLessWindow::answer_run()
+{
+    const bool whole = install_window->run_state() == VantoraInstall::RunState::Whole;
+    if (m_ends_with_install) {
+        // The failure is said once, on standard error, where a script that ran the installer looks for it.
+        if (whole) {
+            quiet_exit_slot();
+        } else {
+            quiet_failure_slot(install_window->failure_text());
+        }
+    } else if (!whole) {
+        InstallJob::print_line(install_window->failure_text().toStdString());
     }
 }

@@ -32,13 +32,16 @@ public:
 
 protected:
     /// During an install only hides the window: the install runs on as a quiet install does and then ends
-    /// the program, so a close never leaves the copy half done.
+    /// the program, so a close never leaves the copy half done. After a failed install the program ends with
+    /// code 1, as it does when the failure comes after the close.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void set_windows_size();
     void set_setup_window_title_bar();
-    void end_if_ending();
+    /// Tells the end of a run: it ends the program when the run was to end it, and a failure otherwise is said on
+    /// standard output, as the window shows it.
+    void answer_run();
 
     bool m_ends_with_install = false;
     bool m_client_started = false;

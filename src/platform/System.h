@@ -43,8 +43,9 @@ std::string error_text(int code);
 
 /// Makes the UTF-8 text of std::cout, std::cerr and std::clog reach a Windows console intact:
 /// where a stream's handle is a console it is written as UTF-16 (WriteConsoleW), whatever the
-/// console's code page; pipes and files keep receiving the UTF-8 bytes. Call it before the first
-/// output. Nothing to do elsewhere.
+/// console's code page; pipes and files keep receiving the UTF-8 bytes. Elsewhere a write to a pipe
+/// whose reader has gone fails (SIGPIPE is ignored; the programs started through this layer get its
+/// default back), as it does on Windows. Call it before the first output.
 void set_up_console();
 
 } // namespace platform

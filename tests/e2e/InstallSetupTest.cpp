@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -104,6 +108,18 @@ protected:
     RunResult run(const QStringList& args, const std::string& program = binary_dir() + "/InstallSetup")
     {
         QProcess p;
+        start(p, args, program);
+        RunResult r;
+        if (!p.waitForStarted(k_timeout_ms)) {
+            ADD_FAILURE() << "cannot start " << program << ": " << p.errorString().toStdString();
+            return r;
+        }
+        return finish(p);
+    }
+
+    /// Starts the program as run() does, without waiting for it.
+    void start(QProcess& p, const QStringList& args, const std::string& program = binary_dir() + "/InstallSetup")
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("APPDATA", QString::fromStdString(appdata.string()));
@@ -115,11 +131,12 @@ protected:
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QString::fromStdString(scratch.path()));
         p.start("unshare", confinement() + QStringList{ QString::fromStdString(program) } + args);
+    }
+
+    /// Waits for a program that start() started, and what it said.
+    static RunResult finish(QProcess& p)
+    {
         RunResult r;
-        if (!p.waitForStarted(k_timeout_ms)) {
-            ADD_FAILURE() << "cannot start " << program << ": " << p.errorString().toStdString();
-            return r;
-        }
         if (!p.waitForFinished(k_timeout_ms)) {
             p.kill();
             p.waitForFinished(5000);
@@ -260,6 +277,18 @@ TEST_F(E2e, HelpThatCannotBeWrittenIsNoSuccess)
 {
     const auto r = run({ "-c", R"("$0" --help > /dev/full)", QString::fromStdString(binary_dir() + "/InstallSetup") },
                        "/bin/sh");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+}
+
+TEST_F(E2e, HelpIntoAPipeWhoseReaderHasGoneIsNoSuccessEither)
+{
+    // A pipe with no reader left, whatever the timing: the fifo is opened for reading and writing, then for writing,
+    // and then its one reading end is closed.
+    const auto r
+        = run({ "-c", R"(mkfifo "$1/pipe" && exec 3<>"$1/pipe" 4>"$1/pipe" 3<&- && "$0" --help >&4)",
+                QString::fromStdString(binary_dir() + "/InstallSetup"), QString::fromStdString(scratch.path()) },
+              "/bin/sh");
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
 }
@@ -529,6 +558,15 @@ protected:
         EXPECT_FALSE(fs::exists(launcher_log));
     }
 
+    /// Why the run failed is on standard error, once, where a script looks for it, and not on standard output too.
+    static void expect_said_once(const std::string& why, const RunResult& r)
+    {
+        const auto first = r.err.find(why);
+        EXPECT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(why, first + 1), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find(why), std::string::npos) << r.out;
+    }
+
     /// Every file at the target is whole: a copy of its payload file, not a part of one.
     static void expect_no_cut_short_file(const fs::path& payload, const fs::path& target)
     {
@@ -554,9 +592,20 @@ TEST_F(FailedInstall, FilesThatCannotBeWrittenEndTheQuietRunWithCodeOne)
                        "/usr/bin/prlimit");
 
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("could not be copied"), std::string::npos) << r.err;
+    expect_said_once("could not be copied", r);
     expect_nothing_finished();
     expect_no_cut_short_file(payload, apps / "VtClient");
+}
+
+TEST_F(FailedInstall, ARefusalIsSaidOnceOnStandardError)
+{
+    point_to(fs::path(scratch.path()) / "no payload");
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    expect_said_once("the payload folder does not exist", r);
+    expect_nothing_finished();
 }
 
 TEST_F(FailedInstall, FullDiskEndsTheQuietRunWithCodeOneAndNoCutShortFile)

@@ -100,7 +100,8 @@ TEST_F(FailureDisplayTest, PointerFileWithALineEndShowsItAndALongMessageKeepsBot
     ASSERT_NE(label, nullptr);
 
     EXPECT_TRUE(label->text().startsWith(kLead)) << label->text().toStdString();
-    EXPECT_TRUE(label->text().contains(folder + "\\n")) << label->text().toStdString();
+    // As the file holds it: CR LF, not the LF that text-mode reading would make of it.
+    EXPECT_TRUE(label->text().contains(folder + "\\r\\n\"")) << label->text().toStdString();
 
     // Both ends stay in view, the middle gives way, and no line falls outside the label.
     const QStringList lines = label->displayed_lines();
@@ -112,7 +113,7 @@ TEST_F(FailureDisplayTest, PointerFileWithALineEndShowsItAndALongMessageKeepsBot
 
     // The whole text is on hover, with the line end marked and the path's own backslash-n not.
     EXPECT_EQ(label->hover_text(), label->text());
-    EXPECT_EQ(label->spelt_parts(), QStringList{ "\\n" });
+    EXPECT_EQ(label->spelt_parts(), (QStringList{ "\\r", "\\n" }));
 
     // Given room, the whole text shows and the hover text goes.
     label->resize(4000, label->height());

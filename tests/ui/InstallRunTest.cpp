@@ -91,8 +91,8 @@ TEST_P(PointerFileTest, WholeTextIsThePayloadFolder)
 
 INSTANTIATE_TEST_SUITE_P(Texts, PointerFileTest,
                          ::testing::Values(PointerCase{ "Plain", "D:\\payload", "D:\\payload" },
-                                           PointerCase{ "TrailingCrLfKeptAsLf", "D:\\payload\r\n", "D:\\payload\n" },
-                                           PointerCase{ "LoneCrReadAsLf", "D:\\a\rb", "D:\\a\nb" },
+                                           PointerCase{ "TrailingCrLfKept", "D:\\payload\r\n", "D:\\payload\r\n" },
+                                           PointerCase{ "LoneCrKept", "D:\\a\rb", "D:\\a\rb" },
                                            PointerCase{ "ByteOrderMarkKept",
                                                         "\xEF\xBB\xBF"
                                                         "D:\\p",

@@ -213,15 +213,83 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CloseDuringInstallTest,
                                            CloseCase{ "CopyFailedBeforeTheClose", true, false, 1 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallWindowTest, CloseAfterAFailedInstallEndsTheProgramAtOnce)
+/// The installs of one session, in order, each run to its end before the window is closed.
+enum class Outcome { Failed, Whole };
+
+struct SessionCase {
+    const char* name;
+    std::vector<Outcome> runs;
+    /// After a failure, back to the start page before the close.
+    bool back_after_failure;
+    int exit_code;
+};
+
+void PrintTo(const SessionCase& row, std::ostream* os)
 {
-    window->show();
-    // No pointer file: the install fails before the worker starts.
-    QTest::mouseClick(window->install_window->login_login_pushButton, Qt::LeftButton);
-    ASSERT_FALSE(window->install_window->install_running());
-    EXPECT_TRUE(window->close());
-    EXPECT_FALSE(window->isVisible());
+    *os << row.name;
 }
+
+class CloseAfterTheRunTest : public InstallWindowTest, public ::testing::WithParamInterface<SessionCase>
+{
+};
+
+/// Whoever started the installer reads its exit code as whether the client was installed: 1 when the last install
+/// failed with none whole after it, however long the user looked at the failure before closing.
+TEST_P(CloseAfterTheRunTest, ExitCodeSaysWhetherTheClientWasInstalled)
+{
+    VantoraInstall* page = window->install_window;
+    page->seams.is_admin = [] { return true; };
+    page->seams.run_and_wait = [](const std::string&) { return 0; };
+    TempDir payload;
+    payload.write("VtLauncher.exe", "launcher");
+    TempDir parent;
+    page->downloadPath->setText(QString::fromStdString(parent.path() + "/VtClient"));
+    window->show();
+    for (const Outcome run : GetParam().runs) {
+        // A failure: no pointer file, so the install stops before the worker starts.
+        if (run == Outcome::Whole) {
+            write_pointer(payload.path());
+        } else {
+            QFile::remove(QString::fromStdString(scratch_folder() + "/appdata/VtClient/tmp.txt"));
+        }
+        if (page->stackedWidget->currentWidget() != page->installer_start_page) {
+            QTest::mouseClick(page->install_failed_back_button, Qt::LeftButton);
+        }
+        QSignalSpy answered(page, &VantoraInstall::install_answered);
+        QTest::mouseClick(page->login_login_pushButton, Qt::LeftButton);
+        ASSERT_TRUE(answered.count() > 0 || answered.wait(30000));
+        EXPECT_EQ(page->stackedWidget->currentWidget(),
+                  run == Outcome::Whole ? page->installer_success_page : page->installing_page);
+    }
+    if (GetParam().back_after_failure) {
+        QTest::mouseClick(page->install_failed_back_button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(window->isVisible());
+
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+    watchdog.start(30000);
+    QTimer::singleShot(0, [&] { QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton); });
+    testing::internal::CaptureStderr();
+    const int exit_code = QCoreApplication::exec();
+    const std::string printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(exit_code, GetParam().exit_code);
+    EXPECT_FALSE(window->isVisible());
+    // The failure was said when it was shown; the close adds nothing.
+    EXPECT_EQ(printed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, CloseAfterTheRunTest,
+    ::testing::Values(SessionCase{ "NoInstall", {}, false, 0 },
+                      SessionCase{ "FailureShown", { Outcome::Failed }, false, 1 },
+                      SessionCase{ "FailureThenBack", { Outcome::Failed }, true, 1 },
+                      SessionCase{ "SuccessPageShown", { Outcome::Whole }, false, 0 },
+                      SessionCase{ "FailureThenSuccess", { Outcome::Failed, Outcome::Whole }, false, 0 },
+                      SessionCase{ "TwoFailures", { Outcome::Failed, Outcome::Failed }, false, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallWindowTest, FolderDialogIsAnOrdinaryDialogOverTheWindow)
 {

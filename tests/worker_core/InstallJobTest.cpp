@@ -130,13 +130,14 @@ TEST_F(InstallRun, FileFailingInBothPassesMakesTheInstallAFailureThatNamesIt)
     recording_job(r, payload, target).run();
 
     EXPECT_EQ(r.commands, expected_commands(target));
-    ASSERT_EQ(r.printed.size(), 3u);
+    // Each attempt's error is printed; the outcome is the receiver's to tell, once.
+    ASSERT_EQ(r.printed.size(), 2u);
     EXPECT_EQ(r.printed[0], r.printed[1]);
     const std::string why = "1 file could not be copied: \"" + join(target, "b.txt") + "\"";
     const std::vector<std::string> after_shell(r.events.begin() + 5, r.events.end());
     EXPECT_THAT(after_shell,
                 ElementsAre("progress 33", "print " + r.printed[0], "progress 66", "progress 100",
-                            "print " + r.printed[0], "print " + why, "failure " + why));
+                            "print " + r.printed[0], "failure " + why));
     EXPECT_EQ(tree::get(join(target, "a.txt")), "A");
     EXPECT_EQ(tree::get(join(target, "c.txt")), "C");
 }
@@ -298,7 +299,7 @@ TEST_F(InstallRun, ListingErrorFailsBeforeAnythingIsEndedOrRemoved)
     job.run();
 
     EXPECT_THAT(r.failures, ElementsAre(HasSubstr("Access is denied")));
-    EXPECT_EQ(r.printed, r.failures);
+    EXPECT_TRUE(r.printed.empty());
     EXPECT_TRUE(r.commands.empty());
     EXPECT_EQ(r.successes, 0);
     EXPECT_TRUE(tree::exists(join(target, "old.txt")));
@@ -314,7 +315,7 @@ TEST_F(InstallRun, FolderErrorStopsTheCopyWithoutRetryOrCompletion)
     recording_job(r, payload, target).run();
 
     ASSERT_EQ(r.failures.size(), 1u);
-    EXPECT_EQ(r.printed, r.failures);
+    EXPECT_TRUE(r.printed.empty());
     EXPECT_THAT(r.progress, ElementsAre(50));
     EXPECT_EQ(r.successes, 0);
     EXPECT_TRUE(tree::exists(join(target, "a", "1.txt")));
@@ -331,6 +332,28 @@ TEST_F(InstallRun, PayloadPathNamingNothingFailsBeforeAnythingIsEnded)
         EXPECT_TRUE(rec.commands.empty()) << given;
         EXPECT_EQ(rec.successes, 0) << given;
     }
+}
+
+TEST_F(InstallRun, APayloadPathWithALineEndIsNamedInWindowsFormAsEveryOtherIs)
+{
+    // As a pointer file written on this host names it, with its line end.
+    recording_job(r, "C:/Users/u/payload\r\n", target).run();
+
+    EXPECT_THAT(r.failures,
+                ElementsAre(R"(the payload folder "C:\Users\u\payload)"
+                            "\r\n"
+                            R"(" holds a control character)"));
+}
+
+TEST_F(InstallRun, AFailureWithNobodyToReceiveItIsPrinted)
+{
+    InstallJob job = recording_job(r, join(tmp.path(), "missing"), target);
+    job.failed = nullptr;
+
+    job.run();
+
+    EXPECT_THAT(r.printed, ElementsAre(HasSubstr("does not exist")));
+    EXPECT_TRUE(r.commands.empty());
 }
 
 TEST_F(InstallRun, WorkerIssuesTheConfiguredCommandLines)

@@ -308,6 +308,74 @@ TEST(PathLength, ATargetPathLongerThanTheSystemTakesIsRefusedBeforeTheRemoval)
     EXPECT_EQ(tree::get(join(client, "VtLauncher.exe")), "old client");
 }
 
+/// `base` followed by folders of long names and then `last`, `units` long in all as the system counts it.
+std::string path_of_units(const std::string& base, std::size_t units, const std::string& last)
+{
+    const std::size_t used = platform::path_units(base) + 1 + platform::path_units(last);
+    std::string path = base;
+    if (units > used) {
+        // Each folder costs its name and one separator; names stay well within any system's name limit.
+        std::size_t need = units - used;
+        const std::size_t folders = (need + 200) / 201;
+        for (std::size_t i = folders; i > 0; --i) {
+            const std::size_t name = (need - i) / i + ((need - i) % i != 0 ? 1 : 0);
+            path = join(path, std::string(name, 'd'));
+            need -= name + 1;
+        }
+    }
+    return join(path, last);
+}
+
+struct ClientFolderRow {
+    const char* name;
+    /// How far the client folder's own path lies past the longest folder path the system makes.
+    int past_the_limit;
+    bool refused;
+};
+
+void PrintTo(const ClientFolderRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ClientFolderLength : public testing::TestWithParam<ClientFolderRow>
+{
+};
+
+/// The client folder is made anew after the removal: one the system cannot make is found before anything is
+/// ended or removed, also where every payload file lies at the payload's top and so names no folder below it.
+TEST_P(ClientFolderLength, IsWeighedBeforeTheRemoval)
+{
+    Scratch s;
+    const platform::PathLimits limits = platform::path_limits();
+    const std::string payload = s.at("p");
+    // A short name, so that the file's own path fits where its folder's does not.
+    tree::put(join(payload, "f.txt"), "new");
+    const std::size_t units = limits.folder + GetParam().past_the_limit;
+    const std::string client = path_of_units(s.at("t"), units, "VtClient");
+    ASSERT_EQ(platform::path_units(client), units);
+    if (limits.file < units + std::string("\\f.txt").size()) {
+        GTEST_SKIP() << "here a file's path has no more room than a folder's";
+    }
+
+    const Outcome o = run_job(payload, client);
+
+    if (GetParam().refused) {
+        ASSERT_EQ(o.failures.size(), 1u);
+        EXPECT_THAT(o.failures.front(), HasSubstr("too long"));
+        EXPECT_THAT(o.failures.front(), HasSubstr("\"" + client + "\""));
+        EXPECT_TRUE(o.commands.empty());
+    } else {
+        EXPECT_THAT(o.failures, ElementsAre());
+        EXPECT_EQ(tree::get(join(client, "f.txt")), "new");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClientFolderLength,
+                         testing::Values(ClientFolderRow{ "AtTheLimit", 0, false },
+                                         ClientFolderRow{ "OnePast", 1, true }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct LoopRow {
     const char* name;
     std::function<bool(const Scratch&, const std::string& payload)> make;

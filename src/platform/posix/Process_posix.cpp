@@ -175,7 +175,13 @@ namespace
         argv.push_back(nullptr);
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, flags);
+        // The installer ignores SIGPIPE (set_up_console), and an ignored signal stays ignored across exec: the
+        // programs it starts get the default back, as every program expects.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETSIGDEF));
         pid_t pid = 0;
         const int rc = posix_spawnp(&pid, file.c_str(), actions.get(), &attr, argv.data(), environ);
         posix_spawnattr_destroy(&attr);

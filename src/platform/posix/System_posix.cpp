@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -86,6 +87,11 @@ std::string error_text(int code)
     return "[Errno " + std::to_string(code) + "] " + std::strerror(code);
 }
 
-void set_up_console() { }
+void set_up_console()
+{
+    // A reader that has gone (InstallSetup --help | true) must make a write fail, which the caller reports
+    // and ends with exit code 1, not end the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ProcessTree.h"
 
 #include "platform/Error.h"
+#include "platform/win32/CommandShell.h"
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
@@ -105,13 +106,15 @@ namespace
 
 } // namespace
 
+std::wstring win32::command_shell_line(const std::wstring& shell, const std::string& command_line)
+{
+    return L"\"" + shell + L"\" /v:off /s /c \"" + to_wide(command_line) + L"\"";
+}
+
 int run_shell(const std::string& command_line)
 {
-    // /s and the outer quotes: cmd.exe then strips exactly those two quotes and keeps the
-    // command's own quoting (rd /q /s "C:\a b") intact, whatever the command begins with.
     const std::wstring shell = command_shell();
-    const std::wstring line = L"\"" + shell + L"\" /s /c \"" + to_wide(command_line) + L"\"";
-    Handle process(create_process(nullptr, line, 0, nullptr, to_utf8(shell)));
+    Handle process(create_process(nullptr, win32::command_shell_line(shell, command_line), 0, nullptr, to_utf8(shell)));
     return wait_for(process.get());
 }
 

@@ -1,5 +1,6 @@
 // What only a Windows system (here: Wine) can show: the system's own tools see our registry
 // writes, and the shell's administrator query answers.
+#include "DelayedExpansion.h"
 #include "PlatformTestSupport.h"
 #include "ScratchHive.h"
 #include "TestSupport.h"
@@ -9,10 +10,13 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
+#include "platform/win32/CommandShell.h"
 #include "platform/win32/Utf16.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -40,6 +44,33 @@ TEST(WindowsShell, UserIsAnAdministrator)
 {
     // Wine answers IsUserAnAdmin with 1.
     EXPECT_TRUE(platform::is_user_an_admin());
+}
+
+TEST(WindowsShell, CommandLinesRunWithDelayedExpansionOff)
+{
+    EXPECT_EQ(platform::win32::command_shell_line(LR"(C:\Windows\system32\cmd.exe)", R"(rd /q /s "C:\a !b!")"),
+              LR"("C:\Windows\system32\cmd.exe" /v:off /s /c "rd /q /s "C:\a !b!"")");
+}
+
+// A user whose registry turns delayed expansion on for every command shell: "rd" must still remove the folder that
+// the path names, not the one that a variable in it names. Wine's cmd.exe reads no such setting, so there the case
+// shows only that the shell takes the switch and removes the folder named.
+TEST(WindowsShell, AVariableInBangsNamesNoOtherFolderToRemove)
+{
+    const DelayedExpansionOn delayed;
+    if (!delayed.on()) {
+        GTEST_SKIP() << "this user's registry keeps delayed expansion off for the command shell";
+    }
+    TempDir dir;
+    const std::string named = dir.write("a!VT_SHELL_TEST!b/old.txt", "old client");
+    const std::string other = dir.write("aOTHERb/keep.txt", "someone else's");
+    ASSERT_EQ(_putenv_s("VT_SHELL_TEST", "OTHER"), 0);
+
+    platform::run_shell("rd /q /s \"" + (dir / "a!VT_SHELL_TEST!b") + "\"");
+    _putenv_s("VT_SHELL_TEST", "");
+
+    EXPECT_EQ(read_file(other), "someone else's");
+    EXPECT_EQ(read_file(named), "");
 }
 
 TEST(WindowsDisk, DriveCAsThePageControllerAsks)
