@@ -350,7 +350,22 @@ void VantoraInstall::start_install()
         return;
     }
     current_tmp_path = resource_path();
-    current_user_set_path = downloadPath->text();
+    const QString target = downloadPath->text();
+    // Taken before the client is ended, and held through the finishing steps: a second install would remove
+    // what this one copies, and both would write the same shortcuts and uninstall entry.
+    std::string held_for;
+    bool taken = false;
+    try {
+        taken = m_install_lock.try_take(platform::InstallLock::file(), target.toStdString(), held_for);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("cannot take the install lock: ") + e.what());
+    }
+    if (!taken) {
+        throw std::runtime_error(
+            (held_for.empty() ? std::string("another install") : "another install into " + InstallJob::quoted(held_for))
+            + " is running; start this one again when it has ended");
+    }
+    current_user_set_path = target;
     os_work->old_file = current_tmp_path;
     os_work->new_file = current_user_set_path;
     os_work->start();
@@ -397,6 +412,7 @@ void VantoraInstall::install_success()
                               QString::fromStdString(config().uninst_name));
     install_shell_ext();
     show_page(installer_success_page, "installer_success_page");
+    m_install_lock.release();
     m_run_state = RunState::Whole;
     emit install_answered();
 }
@@ -411,6 +427,7 @@ void VantoraInstall::install_failed(const QString& error_text)
     }
     install_failed_label->set_message(QString::fromUtf8("安装失败："), error_text);
     set_failure_shown(true);
+    m_install_lock.release();
     m_failure_text = error_text;
     m_run_state = RunState::Failed;
     emit install_answered();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TextField.h"
+#include "platform/InstallLock.h"
 #include "platform/Registry.h"
 
 #include <QString>
@@ -63,7 +64,8 @@ public:
 
     /// Shows the progress page, starts the carousel and the install; a failure to start is shown on the page.
     void run_install();
-    /// Hands the payload and target folders to the worker and starts it; throws when the pointer file cannot be read.
+    /// Hands the payload and target folders to the worker and starts it; throws when the pointer file cannot be read
+    /// or another install is running, before anything is handed over.
     void start_install();
     /// The payload folder: the whole text of the pointer file "tmp.txt"; throws std::runtime_error naming the file.
     QString resource_path() const;
@@ -156,4 +158,6 @@ private:
 
     RunState m_run_state = RunState::None;
     QString m_failure_text;
+    /// Held from the start of a run until its end has been answered: finishing steps done, or failure shown.
+    platform::InstallLock m_install_lock;
 };

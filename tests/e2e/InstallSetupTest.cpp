@@ -716,6 +716,10 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const std::string rel = it->path().lexically_relative(root).string();
+        // Every install takes the user's install lock, and its file stays for the next one.
+        if (rel == "config/VantoraInstaller" || rel == "config/VantoraInstaller/install.lock") {
+            continue;
+        }
         if (it->is_symlink(ec)) {
             out[rel] = "link to " + fs::read_symlink(it->path(), ec).string();
         } else if (it->is_directory(ec)) {
@@ -727,6 +731,120 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
         }
     }
     return out;
+}
+
+// --- one install at a time ----------------------------------------------------------------------------------
+
+/// Two installers of one user. The first is held in its finishing steps, holding the install lock, by the registry
+/// stand-in's writer lock, which the test takes as another writer of the hive would: the uninstall entry waits for
+/// it, for a few seconds at most.
+class OneInstallAtATime : public FailedInstall
+{
+protected:
+    OneInstallAtATime()
+        : payload(make_payload(fs::path(scratch.path()) / "payload"))
+        , apps(fs::path(scratch.path()) / "Apps")
+    {
+        point_to(payload);
+        write_file((apps / "VtClient" / "VtLauncher.exe").string(), "old client");
+    }
+
+    ~OneInstallAtATime() override { let_the_hive_go(); }
+
+    void hold_the_hive()
+    {
+        fs::create_directories(config_home / "VantoraInstaller");
+        m_hive_lock = ::open((config_home / "VantoraInstaller" / "HKEY_CURRENT_USER.reg.lock").c_str(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(m_hive_lock, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(m_hive_lock, LOCK_EX), 0) << std::strerror(errno);
+    }
+
+    void let_the_hive_go()
+    {
+        if (m_hive_lock >= 0) {
+            ::close(m_hive_lock);
+            m_hive_lock = -1;
+        }
+    }
+
+    /// Starts the quiet install into Apps and waits until it has copied the payload and made the desktop shortcut:
+    /// it then waits for the hive, holding the install lock.
+    void start_first(QProcess& first)
+    {
+        hold_the_hive();
+        start(first, { "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+        const fs::path desktop_link = home / "Desktop" / fs::u8path(u8"Vantora渲染农场.lnk");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::is_symlink(desktop_link) && first.state() != QProcess::NotRunning
+               && std::chrono::steady_clock::now() < until) {
+            first.waitForFinished(10);
+        }
+        ASSERT_TRUE(fs::is_symlink(desktop_link)) << first.readAllStandardError().toStdString();
+        ASSERT_EQ(first.state(), QProcess::Running);
+    }
+
+    /// The installer itself, the one child of the unshare that confines it.
+    static pid_t installer_of(const QProcess& p)
+    {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string stat = read_whole(e.path() / "stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos) {
+                continue;
+            }
+            int parent = 0;
+            char state = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == p.processId()) {
+                return static_cast<pid_t>(std::stol(e.path().filename().string()));
+            }
+        }
+        return 0;
+    }
+
+    const fs::path payload;
+    const fs::path apps;
+
+private:
+    int m_hive_lock = -1;
+};
+
+TEST_F(OneInstallAtATime, ASecondInstallEndsBeforeItEndsOrRemovesAnythingAndTheFirstEndsWhole)
+{
+    QProcess first;
+    start_first(first);
+    const auto copied = snapshot(apps);
+
+    // Into the same folder, spelt another way: the lock is the user's, whatever the folder.
+    const auto second = run({ "--quiet", "--install_dir", QString::fromStdString((apps / ".").string()) });
+
+    EXPECT_EQ(second.exit_code, 1) << second.out << second.err;
+    EXPECT_NE(second.err.find("another install into \""), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("Apps\\VtClient\" is running"), std::string::npos) << second.err;
+    EXPECT_EQ(snapshot(apps), copied);
+
+    let_the_hive_go();
+    const RunResult r = finish(first);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_mirror(payload, apps / "VtClient");
+    EXPECT_NE(read_hive().find("Uninstall\\Vantora"), std::string::npos);
+}
+
+TEST_F(OneInstallAtATime, AKilledHolderLeavesNothingThatBlocksTheNextInstall)
+{
+    QProcess first;
+    start_first(first);
+    const pid_t holder = installer_of(first);
+    ASSERT_GT(holder, 0);
+
+    ASSERT_EQ(::kill(holder, SIGKILL), 0) << std::strerror(errno);
+    finish(first);
+    let_the_hive_go();
+    const auto r = run({ "--quiet", "--install_dir", QString::fromStdString(apps.string()) });
+
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_mirror(payload, apps / "VtClient");
+    EXPECT_NE(read_hive().find("Uninstall\\Vantora"), std::string::npos);
 }
 
 /// How one hostile or careless case is run, and what its refusal must say.

@@ -7,6 +7,7 @@
 #include "installer/OSThread.h"
 #include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
+#include "platform/InstallLock.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
@@ -252,6 +253,38 @@ TEST_F(InstallRunTest, WorkerFailureIsShownOnTheProgressPageAndNothingIsRemoved)
     EXPECT_FALSE(install->refresh_time.isActive());
     EXPECT_EQ(read_file(precious), "keep");
     EXPECT_TRUE(shell_ext_lines.empty());
+}
+
+TEST_F(InstallRunTest, AnotherInstallRunningIsShownBeforeAnythingIsEndedOrRemoved)
+{
+    TempDir payload;
+    payload.write("VtLauncher.exe", "new launcher");
+    TempDir parent;
+    const std::string old_client = parent.write("VtClient/VtLauncher.exe", "old launcher");
+    write_pointer(payload.path());
+    child<QLineEdit>(install.get(), "downloadPath")->setText(QString::fromStdString(parent.path() + "/VtClient"));
+    // Another installer of this user, into another spelling of the folder or another folder altogether.
+    platform::InstallLock other;
+    std::string held_for;
+    ASSERT_TRUE(other.try_take(platform::InstallLock::file(), R"(C:\Games\VtClient)", held_for));
+
+    press_install();
+    const QLabel* message = shown_failure_line(install.get());
+    ASSERT_NE(message, nullptr);
+    EXPECT_THAT(message->text().toStdString(),
+                testing::HasSubstr(R"(another install into "C:\Games\VtClient" is running)"));
+    EXPECT_FALSE(install->os_work->isRunning());
+    EXPECT_EQ(read_file(old_client), "old launcher");
+    EXPECT_TRUE(shell_ext_lines.empty());
+
+    // Once the other has ended, the same window installs.
+    other.release();
+    QTest::mouseClick(child<QPushButton>(install.get(), "install_failed_back_button"), Qt::LeftButton);
+    press_install();
+    ASSERT_TRUE(wait_for_page("installer_success_page"));
+    EXPECT_EQ(read_file(old_client), "new launcher");
+    // And lets the lock go with its last finishing step.
+    EXPECT_TRUE(other.try_take(platform::InstallLock::file(), R"(C:\Games\VtClient)", held_for));
 }
 
 QImage solid(const QColor& colour)

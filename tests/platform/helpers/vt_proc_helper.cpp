@@ -8,6 +8,11 @@
 //   sleep SECONDS              sleeps
 //   tree SECONDS PROGRAM       starts PROGRAM "sleep SECONDS" without waiting, then sleeps
 //   shell LINE                 runs LINE through the command shell and ends with its exit code
+//   lock FILE FOLDER SECONDS [PROGRAM]
+//                              takes the install lock kept in FILE for FOLDER, starts PROGRAM
+//                              "sleep SECONDS" without waiting where one is named, then sleeps;
+//                              exit code 4 when another holder has the lock
+#include "platform/InstallLock.h"
 #include "platform/Process.h"
 #include "platform/System.h"
 
@@ -79,6 +84,18 @@ int main(int argc, char** argv)
     }
     if (mode == "shell" && argc == 3) {
         return platform::run_shell(argv[2]);
+    }
+    if (mode == "lock" && (argc == 5 || argc == 6)) {
+        platform::InstallLock lock;
+        std::string held_for;
+        if (!lock.try_take(argv[2], argv[3], held_for)) {
+            return 4;
+        }
+        if (argc == 6) {
+            platform::shell_execute("", argv[5], std::string("sleep ") + argv[4], 0);
+        }
+        sleep_for(argv[4]);
+        return 0;
     }
     return 99;
 }

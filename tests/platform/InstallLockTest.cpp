@@ -1,0 +1,90 @@
+// The user's install lock: one holder at a time, and gone with its holder's process however that ends, while the
+// programs the holder started live on.
+#include "PlatformTestSupport.h"
+#include "TestSupport.h"
+
+#include "platform/Error.h"
+#include "platform/InstallLock.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+/// Whether a lock kept in `file` can be taken now; `held_for` says for what folder when it cannot.
+bool free_now(const std::string& file, std::string& held_for)
+{
+    platform::InstallLock probe;
+    return probe.try_take(file, R"(C:\probe\VtClient)", held_for);
+}
+
+TEST(InstallLock, OneHolderAtATimeAndTheRefusedLearnsItsFolder)
+{
+    TempDir dir;
+    const std::string file = dir / "VantoraInstaller/install.lock";
+    platform::InstallLock first;
+    std::string held_for = "stale";
+    ASSERT_TRUE(first.try_take(file, R"(C:\Games\Vantora Render\VtClient)", held_for));
+    EXPECT_TRUE(first.held());
+    EXPECT_EQ(held_for, "");
+
+    platform::InstallLock second;
+    EXPECT_FALSE(second.try_take(file, R"(D:\B\VtClient)", held_for));
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(held_for, R"(C:\Games\Vantora Render\VtClient)");
+
+    first.release();
+    EXPECT_FALSE(first.held());
+    ASSERT_TRUE(second.try_take(file, R"(D:\B\VtClient)", held_for));
+    // A holder's folder replaces the last one's whole, never behind a longer one.
+    EXPECT_FALSE(first.try_take(file, R"(C:\Games\Vantora Render\VtClient)", held_for));
+    EXPECT_EQ(held_for, R"(D:\B\VtClient)");
+}
+
+TEST(InstallLock, ALockFileThatCannotBeMadeIsAnErrorNamingIt)
+{
+    TempDir dir;
+    const std::string blocker = dir.write("VantoraInstaller", "a file where the folder goes");
+    platform::InstallLock lock;
+    std::string held_for;
+    try {
+        lock.try_take(dir / "VantoraInstaller/install.lock", R"(C:\A\VtClient)", held_for);
+        ADD_FAILURE() << "a lock was taken below a file";
+    } catch (const platform::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("VantoraInstaller"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(lock.held());
+}
+
+TEST(InstallLock, GoesWithItsHoldersProcessWhileWhatItStartedLivesOn)
+{
+    TempDir dir;
+    const std::string file = dir / "VantoraInstaller/install.lock";
+    const std::string holder_name = std::string("VtLockHolder") + VT_EXE_SUFFIX;
+    const std::string child_name = std::string("VtLockHolderChild") + VT_EXE_SUFFIX;
+    const std::string holder = copy_helper(dir.path(), holder_name);
+    const std::string child = copy_helper(dir.path(), child_name);
+    ASSERT_GT(platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \"" + child + "\"",
+                                      0),
+              32);
+
+    // The holder starts its program only once it holds the lock; a probe before that could take it first.
+    ASSERT_TRUE(wait_until([&] { return find_process(child_name) != 0; })) << "the holder never took the lock";
+    std::string held_for;
+    EXPECT_FALSE(free_now(file, held_for));
+    EXPECT_EQ(held_for, R"(C:\Held\VtClient)");
+
+    // Ended by force, as a kill leaves it no chance to let go itself.
+    platform::kill_process(find_process(holder_name));
+    EXPECT_TRUE(wait_until([&] { return free_now(file, held_for); })) << "still held for " << held_for;
+    EXPECT_NE(find_process(child_name), 0u) << "the program the holder started should still run";
+
+    if (const std::uint32_t id = find_process(child_name); id != 0) {
+        platform::kill_process(id);
+    }
+}
+
+} // namespace
