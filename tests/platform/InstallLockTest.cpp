@@ -67,9 +67,9 @@ TEST(InstallLock, GoesWithItsHoldersProcessWhileWhatItStartedLivesOn)
     const std::string child_name = std::string("VtLockHolderChild") + VT_EXE_SUFFIX;
     const std::string holder = copy_helper(dir.path(), holder_name);
     const std::string child = copy_helper(dir.path(), child_name);
-    ASSERT_GT(platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \"" + child + "\"",
-                                      0),
-              32);
+    ASSERT_GT(
+        platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \"" + child + "\"", 0),
+        32);
 
     // The holder starts its program only once it holds the lock; a probe before that could take it first.
     ASSERT_TRUE(wait_until([&] { return find_process(child_name) != 0; })) << "the holder never took the lock";

@@ -79,8 +79,7 @@ bool InstallLock::try_take(const std::string& lock_file, const std::string& fold
     }
     // flock belongs to this open file, which only this process has (O_CLOEXEC): it goes when the process ends.
     int rc = 0;
-    while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
+    while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
     if (rc != 0) {
         const int err = errno;
         if (err == EWOULDBLOCK) {
