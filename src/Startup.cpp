@@ -151,12 +151,12 @@ int run(int argc, char** argv)
         // Help that never reached its reader is no success (a full disk, a closed pipe).
         if (!(std::cout << parsed.output << std::flush)) {
             std::cerr << "InstallSetup: the help could not be written to standard output\n";
-            end_unshown_run(1, page->os_work);
+            end_unshown_run(1, page->os_work.get());
         }
-        end_unshown_run(parsed.exit_code, page->os_work);
+        end_unshown_run(parsed.exit_code, page->os_work.get());
     case CommandLine::Outcome::UsageError:
         std::cerr << parsed.output;
-        end_unshown_run(parsed.exit_code, page->os_work);
+        end_unshown_run(parsed.exit_code, page->os_work.get());
     case CommandLine::Outcome::Run:
         break;
     }
@@ -169,7 +169,7 @@ int run(int argc, char** argv)
         const auto target = CommandLine::target_folder(*args.install_dir);
         if (!target) {
             std::cout << CommandLine::invalid_path_message(*args.install_dir) << '\n';
-            end_unshown_run(CommandLine::invalid_path_exit_code, page->os_work);
+            end_unshown_run(CommandLine::invalid_path_exit_code, page->os_work.get());
         }
         page->downloadPath->setText(QString::fromStdString(*target));
     }
@@ -179,12 +179,12 @@ int run(int argc, char** argv)
         // uninstall entry and the shell extension are done (or their failure reported) first.
         install_window->end_with_install();
         page->start_install();
-        end_unshown_run(app->exec(), page->os_work);
+        end_unshown_run(app->exec(), page->os_work.get());
     }
     if (no_display) {
         std::cerr << "InstallSetup: no display to show the installer on (neither DISPLAY nor WAYLAND_DISPLAY is "
                      "set); run it with --quiet to install without a window\n";
-        end_unshown_run(1, page->os_work);
+        end_unshown_run(1, page->os_work.get());
     }
     // A window that was shown is torn down: the platform hands the clipboard over on the way out.
     install_window->show();

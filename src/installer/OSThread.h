@@ -35,9 +35,6 @@ public:
     /// Ends the processes of the given image names and their own descendants.
     void process_kill(const QStringList& name_list);
 
-    /// Replaces the command shell for the next runs (tests record the command lines).
-    void set_shell(InstallJob::Shell shell);
-
 signals:
     void progress_signal(int percent);
     /// The copy step ended with every file in place.
@@ -50,6 +47,11 @@ protected:
     void run() override;
 
 private:
+    /// Tests replace the command shell, so that they record the command lines rather than end the machine's
+    /// processes named like the client; the installer never does.
+    friend class OSThreadTestApi;
+    void set_shell(InstallJob::Shell shell);
+
     void clear_installed(const QString& _path);
 
     InstallJob make_job() const;

@@ -198,8 +198,8 @@ VantoraInstall::VantoraInstall(QWidget* parent)
     QssTools::set_qss_to_obj(ImagePath::install_qss_path(), this);
     setup_language_china_checkBox->setChecked(true);
 
-    uninstall_confirm_window = new UninstallConfirmFrameLessWindow();
-    connect(uninstall_confirm_window, &UninstallConfirmFrameLessWindow::start_install_signal, this,
+    uninstall_confirm_window = std::make_unique<UninstallConfirmFrameLessWindow>();
+    connect(uninstall_confirm_window.get(), &UninstallConfirmFrameLessWindow::start_install_signal, this,
             &VantoraInstall::run_install);
 
     connect(login_login_pushButton, &QPushButton::released, this, [this] { set_page(login_login_pushButton); });
@@ -212,10 +212,10 @@ VantoraInstall::VantoraInstall(QWidget* parent)
 
     downloadPath->setText(QString::fromStdString(config().exe_install_path));
 
-    os_work = new OSThread();
-    connect(os_work, &OSThread::success_signal, this, &VantoraInstall::install_success);
-    connect(os_work, &OSThread::progress_signal, progressBar, &QProgressBar::setValue);
-    connect(os_work, &OSThread::failure_signal, this, &VantoraInstall::install_failed);
+    os_work = std::make_unique<OSThread>();
+    connect(os_work.get(), &OSThread::success_signal, this, &VantoraInstall::install_success);
+    connect(os_work.get(), &OSThread::progress_signal, progressBar, &QProgressBar::setValue);
+    connect(os_work.get(), &OSThread::failure_signal, this, &VantoraInstall::install_failed);
 
     progressBar->setValue(0);
     connect(basic_set_verifyButton_4, &QPushButton::pressed, this, &VantoraInstall::set_customize_install_path);
@@ -227,8 +227,9 @@ VantoraInstall::VantoraInstall(QWidget* parent)
 
 VantoraInstall::~VantoraInstall()
 {
-    delete os_work; // waits for a run still going
-    delete uninstall_confirm_window;
+    // The worker first: it waits for a run still going, which reports to this page controller.
+    os_work.reset();
+    uninstall_confirm_window.reset();
 }
 
 void VantoraInstall::build_failure_widgets()

@@ -99,8 +99,10 @@ public:
     QString exe_link;
     QTimer refresh_time;
     QStringList image_list;
-    OSThread* os_work = nullptr;
-    UninstallConfirmFrameLessWindow* uninstall_confirm_window = nullptr;
+    /// Owned here from the start of the construction, so that a step of it that throws leaves no window or
+    /// thread behind.
+    std::unique_ptr<OSThread> os_work;
+    std::unique_ptr<UninstallConfirmFrameLessWindow> uninstall_confirm_window;
     Seams seams;
 
     // Null when the form lacks them.

@@ -1,5 +1,6 @@
 #include "UiTestEnvironment.h"
 
+#include "OSThreadTestApi.h"
 #include "TestSupport.h"
 
 #include "FormClasses.h"
@@ -106,8 +107,9 @@ void UiTest::confine(VantoraInstall& install)
 {
     // The old client folder is really removed, but ending processes by image name would reach
     // programs of this machine that no test started.
-    install.os_work->set_shell(
-        [](const std::string& line) { return line.rfind("rd ", 0) == 0 ? platform::run_shell(line) : 0; });
+    OSThreadTestApi::set_shell(*install.os_work, [](const std::string& line) {
+        return line.rfind("rd ", 0) == 0 ? platform::run_shell(line) : 0;
+    });
 }
 
 FailureMessageLabel* UiTest::shown_failure_line(VantoraInstall* install)

@@ -1,6 +1,7 @@
 // The install window (title bar, client launch, closing during a copy) and the uninstall-confirmation dialog.
 #include "UiTestEnvironment.h"
 
+#include "OSThreadTestApi.h"
 #include "TestSupport.h"
 #include "installer/OSThread.h"
 #include "installer_ui/UninstallConfirm.h"
@@ -157,7 +158,7 @@ TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
     // The worker stops at the removal of the old folder until the test lets it go on; a file put where the
     // client folder goes makes the copy fail when it creates the folder "plugins" in it.
     QSemaphore go_on;
-    page->os_work->set_shell([&](const std::string& line) {
+    OSThreadTestApi::set_shell(*page->os_work, [&](const std::string& line) {
         if (line.rfind("rd ", 0) == 0) {
             go_on.acquire();
             if (GetParam().copy_fails) {
@@ -464,7 +465,7 @@ TEST_F(ConfirmDialogTest, TitleBarCloseOnlyCloses)
 TEST_F(ConfirmDialogTest, CancelInThePageControllersDialogStartsTheInstall)
 {
     auto install = make_install();
-    UninstallConfirmFrameLessWindow* own = install->uninstall_confirm_window;
+    UninstallConfirmFrameLessWindow* own = install->uninstall_confirm_window.get();
     EXPECT_FALSE(own->isVisible());
     QTest::mouseClick(own->uninstall_confirm_window->cancel_pushButton, Qt::LeftButton);
     EXPECT_EQ(install->stackedWidget->currentWidget()->objectName(), "installing_page");

@@ -1,5 +1,6 @@
 #include "installer/OSThread.h"
 
+#include "OSThreadTestApi.h"
 #include "TestSupport.h"
 #include "Tree.h"
 #include "platform/WinPath.h"
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         app();
-        worker.set_shell([this](const std::string& line) {
+        OSThreadTestApi::set_shell(worker, [this](const std::string& line) {
             std::lock_guard<std::mutex> hold(commands_lock);
             commands.push_back(line);
             return 0;
@@ -170,7 +171,7 @@ TEST_F(Worker, DestroyingTheWorkerWaitsForTheCopyToEnd)
         tree::put(join(payload, "d" + std::to_string(i % 7), "f" + std::to_string(i)), std::string(4096, 'x'));
     }
     auto running = std::make_unique<OSThread>();
-    running->set_shell([](const std::string&) { return 0; });
+    OSThreadTestApi::set_shell(*running, [](const std::string&) { return 0; });
     running->old_file = QString::fromStdString(payload);
     running->new_file = QString::fromStdString(target);
 
