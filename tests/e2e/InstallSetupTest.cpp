@@ -281,16 +281,36 @@ TEST_F(E2e, HelpThatCannotBeWrittenIsNoSuccess)
     EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
 }
 
+/// Standard output is a pipe with no reader left, whatever the timing: the fifo is opened for reading and writing,
+/// then for writing, and then its one reading end is closed. SIGPIPE is as a shell leaves it for the programs it
+/// starts, not as ignored as the test program may have it; and the installer is not the first process of its
+/// namespace, which no signal of its own namespace ends.
+const char* const k_into_a_pipe_without_reader
+    = R"(mkfifo "$1/pipe" && exec 3<>"$1/pipe" 4>"$1/pipe" 3<&- && shift && env --default-signal=PIPE "$0" "$@" >&4)";
+
 TEST_F(E2e, HelpIntoAPipeWhoseReaderHasGoneIsNoSuccessEither)
 {
-    // A pipe with no reader left, whatever the timing: the fifo is opened for reading and writing, then for writing,
-    // and then its one reading end is closed.
-    const auto r
-        = run({ "-c", R"(mkfifo "$1/pipe" && exec 3<>"$1/pipe" 4>"$1/pipe" 3<&- && "$0" --help >&4)",
-                QString::fromStdString(binary_dir() + "/InstallSetup"), QString::fromStdString(scratch.path()) },
-              "/bin/sh");
+    const auto r = run({ "-c", k_into_a_pipe_without_reader, QString::fromStdString(binary_dir() + "/InstallSetup"),
+                         QString::fromStdString(scratch.path()), "--help" },
+                       "/bin/sh");
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+}
+
+TEST_F(E2e, QuietInstallWhoseOutputHasNoReaderLeftStillEndsWhole)
+{
+    // As "InstallSetup --quiet | head -1" leaves it: the old client is gone before the first line that fails.
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    write_file((apps / "VtClient" / "VtLauncher.exe").string(), "old client");
+    const auto r = run({ "-c", k_into_a_pipe_without_reader, QString::fromStdString(binary_dir() + "/InstallSetup"),
+                         QString::fromStdString(scratch.path()), "--quiet", "--install_dir",
+                         QString::fromStdString(apps.string()) },
+                       "/bin/sh");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    expect_mirror(payload, apps / "VtClient");
+    EXPECT_NE(read_hive().find("Uninstall\\Vantora"), std::string::npos);
 }
 
 struct FormCase {
