@@ -2,11 +2,15 @@
 // processes in the same session so that start-up and cache state are alike.
 //
 //   worker_bench copy PAYLOAD TARGET      one run of the real job (no processes ended)
-//   worker_bench [--rounds N] [--dir D]   builds the payloads, times both, prints the ratios
+//   worker_bench [--rounds N] [--dir D] [--keep]
+//                                         builds the payloads in a fresh folder of its own inside D (the
+//                                         system's temporary folder by default), times both, prints the
+//                                         ratios and removes that folder unless --keep
 
 #include "installer/InstallJob.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,8 +69,7 @@ Child run_child(const std::vector<std::string>& argv)
     int status = 0;
     rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "failed: %s\n", argv[0].c_str());
-        std::exit(1);
+        throw std::runtime_error("failed: " + argv[0]);
     }
     Child c;
     c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -171,14 +175,14 @@ int main(int argc, char** argv)
         return copy_once(argv[2], argv[3]);
     }
     int rounds = 9;
-    fs::path dir = fs::temp_directory_path() / "vt-worker-bench";
+    fs::path parent = fs::temp_directory_path();
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--dir" && i + 1 < argc) {
-            dir = argv[++i];
+            parent = argv[++i];
         } else if (a == "--keep") {
             keep = true;
         } else {
@@ -186,31 +190,50 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // A folder of its own, made fresh: the folder given may hold files of the user's, and only what the benchmark
+    // made is removed at the end.
+    std::string made = (parent / "vt-worker-bench.XXXXXX").string();
+    if (mkdtemp(made.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a folder for the payloads in %s: %s\n", parent.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const fs::path dir = made;
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const fs::path small = dir / "payload-small";
-    const fs::path large = dir / "payload-large";
-    if (!fs::exists(small / "dir19" / "sub9" / "file99.dat")) {
-        fs::remove_all(small);
+    int code = 0;
+    Result s;
+    Result l;
+    try {
+        const fs::path small = dir / "payload-small";
+        const fs::path large = dir / "payload-large";
         std::printf("building %s\n", small.c_str());
         make_small(small);
-    }
-    if (!fs::exists(large / "big39.bin")) {
-        fs::remove_all(large);
         std::printf("building %s\n", large.c_str());
         make_large(large);
-    }
-    std::fflush(stdout);
+        std::fflush(stdout);
 
-    const Result s = measure(self, small, dir / "out-small" / "VtClient", rounds);
-    std::printf("small (20000 files of 1-8 KB): cp -a %.3f s, worker %.3f s, worker peak memory %.1f MB\n", s.cp,
-                s.worker, static_cast<double>(s.worker_peak_kb) / 1024.0);
-    std::fflush(stdout);
-    const Result l = measure(self, large, dir / "out-large" / "VtClient", rounds);
-    std::printf("large (40 files of 25 MB): cp -a %.3f s, worker %.3f s (medians of %d rounds)\n", l.cp, l.worker,
-                rounds);
-    if (!keep) {
-        fs::remove_all(dir);
+        s = measure(self, small, dir / "out-small" / "VtClient", rounds);
+        std::printf("small (20000 files of 1-8 KB): cp -a %.3f s, worker %.3f s, worker peak memory %.1f MB\n", s.cp,
+                    s.worker, static_cast<double>(s.worker_peak_kb) / 1024.0);
+        std::fflush(stdout);
+        l = measure(self, large, dir / "out-large" / "VtClient", rounds);
+        std::printf("large (40 files of 25 MB): cp -a %.3f s, worker %.3f s (medians of %d rounds)\n", l.cp, l.worker,
+                    rounds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        code = 1;
     }
-    std::printf("ratio worker/cp-a: small %.2f large %.2f\n", s.worker / s.cp, l.worker / l.cp);
-    return 0;
+    if (keep) {
+        std::printf("kept %s\n", dir.c_str());
+    } else {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot remove %s: %s\n", dir.c_str(), ec.message().c_str());
+            code = 1;
+        }
+    }
+    if (code == 0) {
+        std::printf("ratio worker/cp-a: small %.2f large %.2f\n", s.worker / s.cp, l.worker / l.cp);
+    }
+    return code;
 }

@@ -226,7 +226,19 @@ protected:
             || read_hive().find("Uninstall\\Vantora") != std::string::npos;
     }
 
+    /// The installer with its interface files beside it, in a folder of its own that every user may read, for a
+    /// run as another user; made at the first call.
+    QString installer_for_others()
+    {
+        if (!open_setup) {
+            open_setup.emplace();
+            copy_open_to_all(binary_dir(), { "InstallSetup", "backend/plugins/ui" }, open_setup->path());
+        }
+        return QString::fromStdString(open_setup->path() + "/InstallSetup");
+    }
+
     TempDir scratch;
+    std::optional<TempDir> open_setup;
     fs::path appdata, home, config_home, data_home, runtime_dir, launcher_log;
     /// Last say over the environment of the next run.
     std::function<void(QProcessEnvironment&)> edit_environment = [](QProcessEnvironment&) {};
@@ -243,6 +255,14 @@ std::string reg_escape(const std::string& s)
         out += c;
     }
     return out;
+}
+
+/// The Windows form in which the installer names a path under the scratch folder.
+std::string shown(const fs::path& path)
+{
+    std::string text = path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
 }
 
 /// Everything up to the first line end, and the rest.
@@ -697,12 +717,15 @@ TEST_F(FailedInstall, LinkLeftInAFolderTheUserCannotEmptyIsNotWrittenThrough)
     fs::permissions(apps / "VtClient" / "ro", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 
-    const auto r = run({ "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                         QString::fromStdString(binary_dir() + "/InstallSetup"), "--quiet", "--install_dir",
-                         QString::fromStdString(apps.string()) },
+    const auto r = run({ "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer_for_others(), "--quiet",
+                         "--install_dir", QString::fromStdString(apps.string()) },
                        "/usr/bin/setpriv");
 
+    // The link is replaced, not opened: the user could write the file it leads to, not the folder holding it.
+    const fs::path link = apps / "VtClient" / "ro" / "a.dll";
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(platform::error_text(EACCES) + ": " + link.string()), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("1 file could not be copied: \"" + shown(link) + "\""), std::string::npos) << r.err;
     EXPECT_EQ(read_whole(outside), "keep me");
     EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     expect_nothing_finished();
@@ -914,7 +937,7 @@ public:
 
     /// The quiet install into Apps as the unprivileged user 65534, who then owns the scratch folder but for
     /// `kept` folders, which stay root's and closed to others.
-    HostileRun as_user(const std::vector<fs::path>& kept, std::vector<std::string> says) const
+    HostileRun as_user(const std::vector<fs::path>& kept, std::vector<std::string> says)
     {
         if (geteuid() != 0) {
             return { {}, {}, {}, "the case needs a second user, made with setpriv as root" };
@@ -927,8 +950,8 @@ public:
             ::lchown(folder.c_str(), 0, 0);
             fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
         }
-        return { { "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer(), "--quiet", "--install_dir",
-                   QString::fromStdString(apps.string()) },
+        return { { "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer_for_others(), "--quiet",
+                   "--install_dir", QString::fromStdString(apps.string()) },
                  "/usr/bin/setpriv",
                  std::move(says),
                  {} };
@@ -977,14 +1000,6 @@ TEST_P(RefusedBeforeTheRemoval, EndsWithCodeOneNamingTheCauseAndChangesNothing)
     }
     // The old client, the payload and everything beside them as they were; no shortcut, no uninstall entry.
     EXPECT_EQ(snapshot(scratch.path()), before);
-}
-
-/// The Windows form in which the installer names a path under the scratch folder.
-std::string shown(const fs::path& path)
-{
-    std::string text = path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,6 +55,27 @@ std::string TempDir::write(const std::string& relative, const std::string& conte
     return file.string();
 }
 
+void copy_open_to_all(const std::string& from, const std::vector<std::string>& names, const std::string& to)
+{
+    for (const std::string& name : names) {
+        const fs::path target = fs::path(to) / fs::u8path(name);
+        fs::create_directories(target.parent_path());
+        fs::copy(fs::path(from) / fs::u8path(name), target, fs::copy_options::recursive);
+    }
+    const auto open = [](const fs::path& path) {
+        const fs::perms mode = fs::status(path).permissions();
+        fs::perms add = fs::perms::group_read | fs::perms::others_read;
+        if (fs::is_directory(path) || (mode & fs::perms::owner_exec) != fs::perms::none) {
+            add |= fs::perms::group_exec | fs::perms::others_exec;
+        }
+        fs::permissions(path, add, fs::perm_options::add);
+    };
+    open(to);
+    for (const auto& entry : fs::recursive_directory_iterator(to)) {
+        open(entry.path());
+    }
+}
+
 std::string source_dir()
 {
     return VT_SOURCE_DIR;

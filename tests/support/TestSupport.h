@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 /// A fresh folder under the system's temporary folder, removed with everything in it when the
 /// object goes. path() is in host form. Throws std::runtime_error, saying why, when none can be made.
@@ -22,6 +23,12 @@ public:
 private:
     std::string m_path;
 };
+
+/// Copies `names` (files or folders, relative to `from`) to the same places below `to`, and lets every user
+/// read what was copied, run what its owner may run and search every folder from `to` down. A program run as
+/// another user cannot reach the build folder when the checkout lies in a folder closed to others (root's
+/// home, a `mktemp -d` folder), so it runs from such a copy.
+void copy_open_to_all(const std::string& from, const std::vector<std::string>& names, const std::string& to);
 
 /// The repository and the build folder this test program belongs to.
 std::string source_dir();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -203,17 +204,23 @@ INSTANTIATE_TEST_SUITE_P(RegistryFile, NameThatWouldSpoilTheFile,
 struct Tool {
     pid_t pid = -1;
     int out = -1;
+    std::shared_ptr<const TempDir> copy; ///< holds the program that another user runs
 };
 
 /// Starts the tool beside this test program; `other_user` runs it as an unprivileged user where
-/// this test runs as root (then the files it must reach belong to uid 65534).
+/// this test runs as root (then the files it must reach belong to uid 65534), from a copy that user
+/// may run wherever the build folder lies.
 Tool start_tool(const std::vector<std::string>& args, bool other_user = false)
 {
+    const std::string beside = fs::path(platform::executable_path()).parent_path().string();
     std::vector<std::string> words;
+    std::shared_ptr<TempDir> copy;
     if (other_user && geteuid() == 0) {
         words = { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" };
+        copy = std::make_shared<TempDir>();
+        copy_open_to_all(beside, { "vt_reg_tool" }, copy->path());
     }
-    words.push_back((fs::path(platform::executable_path()).parent_path() / "vt_reg_tool").string());
+    words.push_back((fs::path(copy ? copy->path() : beside) / "vt_reg_tool").string());
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) {
@@ -234,7 +241,7 @@ Tool start_tool(const std::vector<std::string>& args, bool other_user = false)
         _exit(127);
     }
     close(pipe_fds[1]);
-    return { pid, pipe_fds[0] };
+    return { pid, pipe_fds[0], copy };
 }
 
 /// Waits for the tool (ending it after `limit`, so that a deadlock fails instead of hanging) and

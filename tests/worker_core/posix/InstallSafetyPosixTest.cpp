@@ -33,29 +33,68 @@ namespace fs = std::filesystem;
 namespace
 {
 
-/// Runs `body` as the unprivileged user where the test runs as root, which may read anything; the child's exit
-/// code is its answer, 0 for yes.
-bool as_user(const std::function<bool()>& body)
+/// Runs `body` as the unprivileged user where the test runs as root, which may read anything. `body` answers ""
+/// when all went as expected, else what it met, and the answer comes back through a pipe, so that a failure
+/// shows the message the user got.
+std::string as_user(const std::function<std::string()>& body)
 {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return std::string("pipe: ") + std::strerror(errno);
+    }
     const pid_t child = fork();
     if (child == 0) {
-        const bool ok
-            = (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)) && body();
-        _exit(ok ? 0 : 1);
+        close(pipe_fds[0]);
+        std::string said;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            said = std::string("cannot become an unprivileged user: ") + std::strerror(errno);
+        } else {
+            try {
+                said = body();
+            } catch (const std::exception& e) {
+                said = std::string("uncaught: ") + e.what();
+            }
+        }
+        ssize_t ignored = write(pipe_fds[1], said.data(), said.size());
+        (void)ignored;
+        _exit(0);
     }
+    close(pipe_fds[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) {
+        said.append(buf, static_cast<std::size_t>(n));
+    }
+    close(pipe_fds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        said += "the child ended with status " + std::to_string(status);
+    }
+    return said;
 }
 
-/// Whether the job, run as the unprivileged user (root searches any folder), failed naming `says` with nothing
-/// reaching the shell.
-bool fails_saying(const std::string& payload, const std::string& target, const std::string& says)
+/// What a run reported, for a failure message.
+std::string described(const Outcome& o)
+{
+    std::string text = std::to_string(o.successes) + " successes";
+    for (const std::string& f : o.failures) {
+        text += "\nfailure: " + f;
+    }
+    for (const std::string& c : o.commands) {
+        text += "\ncommand: " + c;
+    }
+    return text;
+}
+
+/// "" when the job, run as the unprivileged user (root searches any folder), failed naming `says` with nothing
+/// reaching the shell; else what it did.
+std::string fails_saying(const std::string& payload, const std::string& target, const std::string& says)
 {
     return as_user([&] {
         const Outcome o = run_job(payload, target);
-        return o.successes == 0 && o.failures.size() == 1 && o.failures.front().find(says) != std::string::npos
+        const bool ok = o.successes == 0 && o.failures.size() == 1 && o.failures.front().find(says) != std::string::npos
             && o.commands.empty();
+        return ok ? std::string() : "expected one failure naming \"" + says + "\", got " + described(o);
     });
 }
 
@@ -84,7 +123,7 @@ TEST_P(BadPayloadEntry, EndsTheRunNamingItBeforeTheOldClientIsTouched)
     GetParam().make(tree::host(payload).string());
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(fails_saying(payload, target, GetParam().says));
+    EXPECT_EQ(fails_saying(payload, target, GetParam().says), "");
 
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
@@ -168,17 +207,18 @@ TEST_P(UnreadablePayload, IsNamedAsThePayloadWithTheSystemsCauseLast)
         fs::permissions(tree::host(locked), fs::perms::none, fs::perm_options::replace);
     }
 
-    const bool named_first = as_user([&] {
+    const std::string said = as_user([&] {
         const Outcome o = run_job(payload, target);
         const std::string cause = std::strerror(EACCES);
-        return o.failures.size() == 1 && o.commands.empty()
+        const bool ok = o.failures.size() == 1 && o.commands.empty()
             && o.failures.front().rfind("the payload folder " + InstallJob::quoted(named), 0) == 0
             && o.failures.front().size() > cause.size()
             && o.failures.front().compare(o.failures.front().size() - cause.size(), cause.size(), cause) == 0;
+        return ok ? std::string() : "expected the payload folder first and \"" + cause + "\" last, got " + described(o);
     });
     fs::permissions(tree::host(locked), fs::perms::owner_all, fs::perm_options::replace);
 
-    EXPECT_TRUE(named_first);
+    EXPECT_EQ(said, "");
     EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "old client");
 }
 
@@ -197,19 +237,22 @@ TEST(ScratchFolder, ThatCannotBeMadeFailsAtOnceSayingWhy)
     fs::permissions(locked, fs::perms(0555), fs::perm_options::replace);
 
     const auto started = std::chrono::steady_clock::now();
-    const bool said_why = as_user([&] {
+    const std::string said = as_user([&] {
         alarm(10); // a child that keeps trying ends, and the test fails instead of hanging
         setenv("TMPDIR", locked.c_str(), 1);
         try {
             TempDir never;
         } catch (const std::exception& e) {
-            return std::string(e.what()).find(std::strerror(EACCES)) != std::string::npos
-                && std::string(e.what()).find(locked) != std::string::npos;
+            const std::string why = e.what();
+            const bool ok
+                = why.find(std::strerror(EACCES)) != std::string::npos && why.find(locked) != std::string::npos;
+            return ok ? std::string()
+                      : "no \"" + std::string(std::strerror(EACCES)) + "\" and " + locked + " in: " + why;
         }
-        return false;
+        return std::string("a scratch folder was made");
     });
 
-    EXPECT_TRUE(said_why);
+    EXPECT_EQ(said, "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
