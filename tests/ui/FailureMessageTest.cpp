@@ -189,7 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                             + long_path(3000) + "\"",
                         "refusing to replace the target folder \"C:\\Users\\u\\AppData\\Roaming\\Vantora\\VtClient\": "
                         "it holds the payload folder \"D:\\payload",
-                        "\"" }),
+                        "\"" },
+        // The path that gives way is the longer one, wherever it stands; the shorter keeps its place whole.
+        ShorteningCase{ "TheLongerOfTwoPathsFirst",
+                        "the payload folder \"" + long_path(3000)
+                            + "\" is reached through the target folder "
+                              "\"C:\\Users\\u\\AppData\\Roaming\\Vantora\\VtClient\", which is removed before the copy",
+                        "the payload folder \"D:\\payload",
+                        "\" is reached through the target folder "
+                        "\"C:\\Users\\u\\AppData\\Roaming\\Vantora\\VtClient\", which is removed before the copy" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HoverCase {

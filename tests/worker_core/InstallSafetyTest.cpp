@@ -308,22 +308,17 @@ TEST(PathLength, ATargetPathLongerThanTheSystemTakesIsRefusedBeforeTheRemoval)
     EXPECT_EQ(tree::get(join(client, "VtLauncher.exe")), "old client");
 }
 
-/// `base` followed by folders of long names and then `last`, `units` long in all as the system counts it.
-std::string path_of_units(const std::string& base, std::size_t units, const std::string& last)
+enum class Limit { File, Folder, Name };
+
+struct LimitRow {
+    const char* name;
+    Limit limit;
+    std::size_t over; ///< characters past the limit
+};
+
+void PrintTo(const LimitRow& row, std::ostream* os)
 {
-    const std::size_t used = platform::path_units(base) + 1 + platform::path_units(last);
-    std::string path = base;
-    if (units > used) {
-        // Each folder costs its name and one separator; names stay well within any system's name limit.
-        std::size_t need = units - used;
-        const std::size_t folders = (need + 200) / 201;
-        for (std::size_t i = folders; i > 0; --i) {
-            const std::size_t name = (need - i) / i + ((need - i) % i != 0 ? 1 : 0);
-            path = join(path, std::string(name, 'd'));
-            need -= name + 1;
-        }
-    }
-    return join(path, last);
+    *os << row.name;
 }
 
 struct ClientFolderRow {
@@ -337,6 +332,76 @@ void PrintTo(const ClientFolderRow& row, std::ostream* os)
 {
     *os << row.name;
 }
+
+/// `base` made exactly `units` long, as the system counts, with names of at most 101 characters.
+std::string lengthened(std::string base, std::size_t units)
+{
+    while (units - platform::path_units(base) > 102) {
+        base += '\\' + std::string(100, 'd');
+    }
+    return base + '\\' + std::string(units - platform::path_units(base) - 1, 'e');
+}
+
+class PathLimit : public testing::TestWithParam<LimitRow>
+{
+};
+
+// Off by one, the check would refuse a client that fits, or let through one whose copy fails after the old client
+// is gone.
+TEST_P(PathLimit, APathAtTheLimitIsTakenAndOneCharacterMoreIsRefused)
+{
+    const platform::PathLimits limits = platform::path_limits();
+    const std::string payload = R"(D:\payload)";
+    std::string target = R"(C:\Games\VtClient)";
+    std::string relative;
+    std::string named; ///< what a refusal names
+    std::size_t limit = 0;
+    switch (GetParam().limit) {
+    case Limit::File:
+        limit = limits.file;
+        // A long last name keeps the file's folder within its own limit, which on Windows is 12 lower.
+        named = lengthened(target, limit + GetParam().over - 101) + '\\' + std::string(100, 'f');
+        relative = named.substr(target.size() + 1);
+        break;
+    case Limit::Folder:
+        limit = limits.folder;
+        if (limits.folder + 3 > limits.file) {
+            GTEST_SKIP() << "here a folder past its limit holds no file within the file limit";
+        }
+        named = lengthened(target, limit + GetParam().over);
+        relative = join(named.substr(target.size() + 1), "f");
+        break;
+    case Limit::Name:
+        limit = limits.name;
+        target = R"(C:\)" + std::string(limit + GetParam().over, 'n') + R"(\VtClient)";
+        named = target;
+        relative = "f";
+        if (platform::path_units(target) > limits.folder || platform::path_units(join(target, "f")) > limits.file) {
+            GTEST_SKIP() << "here a name at the limit does not fit in a client folder's path";
+        }
+        break;
+    }
+
+    const std::string why = InstallJob::path_length_refusal(target, payload, { join(payload, relative) });
+
+    if (GetParam().over == 0) {
+        EXPECT_EQ(why, "");
+    } else if (GetParam().limit == Limit::Name) {
+        EXPECT_THAT(why, HasSubstr("a name in the target folder " + InstallJob::quoted(named)));
+    } else {
+        EXPECT_THAT(why,
+                    HasSubstr(InstallJob::quoted(named) + " (" + std::to_string(limit + GetParam().over)
+                              + " characters where it takes at most " + std::to_string(limit) + ")"));
+    }
+}
+
+// Files and folders below the target; a name of the target's own path.
+INSTANTIATE_TEST_SUITE_P(
+    Worker, PathLimit,
+    testing::Values(LimitRow{ "FileAtTheLimit", Limit::File, 0 }, LimitRow{ "FileOnePast", Limit::File, 1 },
+                    LimitRow{ "FolderAtTheLimit", Limit::Folder, 0 }, LimitRow{ "FolderOnePast", Limit::Folder, 1 },
+                    LimitRow{ "NameAtTheLimit", Limit::Name, 0 }, LimitRow{ "NameOnePast", Limit::Name, 1 }),
+    [](const testing::TestParamInfo<LimitRow>& info) { return std::string(info.param.name); });
 
 class ClientFolderLength : public testing::TestWithParam<ClientFolderRow>
 {
@@ -352,7 +417,7 @@ TEST_P(ClientFolderLength, IsWeighedBeforeTheRemoval)
     // A short name, so that the file's own path fits where its folder's does not.
     tree::put(join(payload, "f.txt"), "new");
     const std::size_t units = limits.folder + GetParam().past_the_limit;
-    const std::string client = path_of_units(s.at("t"), units, "VtClient");
+    const std::string client = lengthened(s.at("t"), units - 9) + "\\VtClient";
     ASSERT_EQ(platform::path_units(client), units);
     if (limits.file < units + std::string("\\f.txt").size()) {
         GTEST_SKIP() << "here a file's path has no more room than a folder's";

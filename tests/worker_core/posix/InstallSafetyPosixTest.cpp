@@ -8,12 +8,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <cerrno>
 #include <cstdlib>
@@ -227,6 +230,95 @@ INSTANTIATE_TEST_SUITE_P(Worker, UnreadablePayload,
                                          UnreadableCase{ "PayloadFolder", "private/payload", "private/payload" },
                                          UnreadableCase{ "Subfolder", "private/payload/sub", "private/payload/sub" }),
                          [](const testing::TestParamInfo<UnreadableCase>& row) { return std::string(row.param.name); });
+
+/// The listing's bounds as the installer states them, written out rather than read from it, so that a bound
+/// moved by mistake shows.
+constexpr std::size_t k_most_folders = 50000;
+constexpr std::size_t k_most_entries = 250000;
+constexpr std::size_t k_most_text = std::size_t(64) << 20;
+
+/// The path text of the file "f" of a deep payload folder: a power of two, so that a whole number of them
+/// makes the bound of the path text.
+constexpr std::size_t k_deep_file_bytes = 2048;
+
+using Names = std::vector<std::string>;
+
+struct BoundRow {
+    const char* name;
+    /// The payload folder lies deep enough that its file "f" takes k_deep_file_bytes of path text.
+    bool deep;
+    std::function<Names()> listing; ///< the payload folder's
+    /// Where the listing stops, below the payload folder ("" for the folder itself); none when it runs to the end.
+    const char* stops_at;
+};
+
+void PrintTo(const BoundRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ListingBound : public testing::TestWithParam<BoundRow>
+{
+};
+
+// The payload folder holds the empty folder "d" and the files "f" and "ff"; a listing stand-in names them as often
+// as a row says, and each name is still examined on disk. So a bound is met exactly, and within a fraction of a
+// second. Not in the Windows build: under Wine, examining a folder goes through the wine server, and 50,000 of
+// them take 15 to 30 seconds; what is counted is the same on every system.
+TEST_P(ListingBound, HoldsAtTheBoundAndStopsTheListingOnePast)
+{
+    TempDir tmp;
+    std::string payload = winpath::normalize(join(tmp.path(), "p"));
+    if (GetParam().deep) {
+        const std::size_t folder_bytes = k_deep_file_bytes - 2; // "\f" follows
+        while (folder_bytes - payload.size() > 102) {
+            payload = join(payload, std::string(100, 'd'));
+        }
+        payload = join(payload, std::string(folder_bytes - payload.size() - 1, 'e'));
+    }
+    tree::make_folder(join(payload, "d"));
+    tree::put(join(payload, "f"));
+    tree::put(join(payload, "ff"));
+    const Names listing = GetParam().listing();
+    InstallJob job;
+    job.list_folder = [&](const std::string& folder) { return folder == payload ? listing : Names{}; };
+
+    std::string why;
+    try {
+        job.get_full_files({ payload });
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+
+    if (const char* at = GetParam().stops_at) {
+        EXPECT_THAT(why, testing::HasSubstr("far larger than any client"));
+        EXPECT_THAT(why, testing::EndsWith(InstallJob::quoted(*at == 0 ? payload : join(payload, at))));
+    } else {
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(job.current_local_files.size(),
+                  static_cast<std::size_t>(std::count_if(listing.begin(), listing.end(),
+                                                         [](const std::string& name) { return name != "d"; })));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, ListingBound,
+    testing::Values(
+        // The payload folder is the first folder.
+        BoundRow{ "FoldersAtTheBound", false, [] { return Names(k_most_folders - 1, "d"); }, nullptr },
+        BoundRow{ "FoldersPastTheBound", false, [] { return Names(k_most_folders, "d"); }, "d" },
+        BoundRow{ "EntriesAtTheBound", false, [] { return Names(k_most_entries, "f"); }, nullptr },
+        BoundRow{ "EntriesPastTheBound", false, [] { return Names(k_most_entries + 1, "f"); }, "" },
+        BoundRow{ "PathTextAtTheBound", true, [] { return Names(k_most_text / k_deep_file_bytes, "f"); }, nullptr },
+        // One byte more: "ff" in place of one "f".
+        BoundRow{ "PathTextPastTheBound", true,
+                  [] {
+                      Names names(k_most_text / k_deep_file_bytes - 1, "f");
+                      names.push_back("ff");
+                      return names;
+                  },
+                  "ff" }),
+    [](const testing::TestParamInfo<BoundRow>& info) { return std::string(info.param.name); });
 
 // With no place to make scratch folders in, every test would wait for ever on the next name to try.
 TEST(ScratchFolder, ThatCannotBeMadeFailsAtOnceSayingWhy)
