@@ -5,10 +5,10 @@
 #include "platform/System.h"
 #include "platform/WinPath.h"
 #include "platform/posix/FileCopy_posix.h"
+#include "platform/posix/FolderNames_posix.h"
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,11 +94,7 @@ PathKind path_kind(const std::string& path)
 std::vector<std::string> list_folder(const std::string& folder)
 {
     const std::string host = host_path(folder);
-    DIR* dir = ::opendir(host.c_str());
-    if (dir == nullptr) {
-        fail(errno, host);
-    }
-    return posix::read_names(dir, host);
+    return posix::folder_names(host).or_fail(host);
 }
 
 void create_folders(const std::string& folder)

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/System.h"
 #include "platform/Utf8.h"
+#include "platform/posix/FolderNames_posix.h"
 #include "platform/posix/RegText.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -239,13 +239,8 @@ namespace
     /// ours whose names follow the pattern go; a failure here must not stop the write.
     void clear_stale_temporaries(const std::string& folder, const std::string& name)
     {
-        DIR* dir = opendir(folder.c_str());
-        if (dir == nullptr) {
-            return;
-        }
         const std::string prefix = name + kTempMark;
-        while (const dirent* d = readdir(dir)) {
-            const std::string entry = d->d_name;
+        for (const std::string& entry : posix::folder_names(folder).names) {
             if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) {
                 continue;
             }
@@ -261,7 +256,6 @@ namespace
                 unlink(path.c_str());
             }
         }
-        closedir(dir);
     }
 
     /// Replaces the hive file with the new text in one rename, so that a crash leaves either the old
