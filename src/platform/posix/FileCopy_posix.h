@@ -5,7 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-// The pieces of a file copy that platform::copy_file and TargetTree share on POSIX hosts.
+// The pieces of TargetTree's file copy on POSIX hosts, and the open descriptors that the other backends here use
+// as well.
 namespace platform::posix
 {
 
