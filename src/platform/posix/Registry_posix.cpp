@@ -5,8 +5,10 @@
 #include "platform/Utf8.h"
 #include "platform/posix/FolderNames_posix.h"
 #include "platform/posix/RegText.h"
+#include "platform/posix/Registry_posix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -33,7 +35,7 @@ namespace
     // A writer's temporary file is the hive's name, this mark and mkstemp's six characters.
     const std::string kTempMark = ".tmp-";
     const std::size_t kLinkHops = 40;
-    const auto kLockWait = std::chrono::seconds(5);
+    std::atomic<std::chrono::milliseconds::rep> g_lock_wait{ posix::kHiveLockWait.count() };
 
     [[noreturn]] void throw_errno(int code)
     {
@@ -171,15 +173,16 @@ namespace
     /// Holds the hive's lock file for the life of the object. Every read-modify-write of every process
     /// holds it, so that no writer builds on a hive that another one is about to replace. A writer
     /// holds it for milliseconds; one that keeps it longer (stopped, hung) gets an error after
-    /// kLockWait instead of a hang. Only a regular file serves: the open never blocks, since a FIFO
-    /// put in its place would wait for a writer that never comes, and a device could do anything.
+    /// the lock wait (kHiveLockWait) instead of a hang. Only a regular file serves: the open never
+    /// blocks, since a FIFO put in its place would wait for a writer that never comes, and a device
+    /// could do anything.
     class HiveLock
     {
     public:
         explicit HiveLock(const std::string& file)
             : m_fd(open_lock(file + ".lock"))
         {
-            const auto end = std::chrono::steady_clock::now() + kLockWait;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lock_wait.load());
             auto pause = std::chrono::milliseconds(1);
             while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
                 const int err = errno;
@@ -358,6 +361,11 @@ namespace
     }
 
 } // namespace
+
+std::chrono::milliseconds posix::set_hive_lock_wait(std::chrono::milliseconds wait)
+{
+    return std::chrono::milliseconds(g_lock_wait.exchange(wait.count()));
+}
 
 struct RegKey::Impl {
     std::string key; ///< full key name with the hive's
