@@ -8,6 +8,7 @@
 #include "platform/System.h"
 #include "platform/Utf8.h"
 #include "platform/WinPath.h"
+#include "platform/posix/ErrnoMessage_posix.h"
 #include "platform/posix/FolderNames_posix.h"
 #include "platform/posix/Mount_posix.h"
 
@@ -16,7 +17,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -410,7 +410,7 @@ namespace
     /// the system's message without the code.
     void report(const std::string& path, int code)
     {
-        std::cerr << path << " - " << std::strerror(code) << std::endl;
+        std::cerr << path << " - " << posix::errno_message(code) << std::endl;
     }
 
     /// The names in an open folder, read before anything in it is removed. A folder that cannot be read keeps
