@@ -15,7 +15,7 @@ ConfigInputs ConfigInputs::from_platform()
 {
     ConfigInputs in;
     in.appdata = platform::environment("APPDATA");
-    in.is_folder = [](const std::string& p) { return platform::path_kind(p) == platform::PathKind::Folder; };
+    in.is_folder = [](const std::string& p) { return platform::kind_or_none(p) == platform::PathKind::Folder; };
     in.login_name = platform::login_name;
     in.full_path = platform::full_path;
     in.executable_folder = winpath::folder_of(platform::executable_path());

@@ -33,7 +33,7 @@ struct InstallConfig {
 /// What the values depend on; the defaults ask the platform.
 struct ConfigInputs {
     std::optional<std::string> appdata; ///< the APPDATA variable
-    std::function<bool(const std::string&)> is_folder; ///< does the text name a folder
+    std::function<bool(const std::string&)> is_folder; ///< does the text name a folder that can be looked at
     std::function<std::string()> login_name; ///< throws when it cannot be read
     std::function<std::string(const std::string&)> full_path;
     std::string executable_folder; ///< Windows or host form

@@ -13,7 +13,7 @@
 double getLocalSpace(const std::string& folder)
 {
     const std::string where
-        = platform::path_kind(folder) == platform::PathKind::None ? platform::current_folder() : folder;
+        = platform::kind_or_none(folder) == platform::PathKind::None ? platform::current_folder() : folder;
     return static_cast<double>(platform::free_bytes(where)) / 1024.0 / 1024.0 / 1024.0;
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 
 /// Free space of the volume that holds `folder`, in gigabytes (1024^3 bytes). A folder that names
-/// nothing stands for the current working folder. On Windows a failing query gives 0; elsewhere
-/// the failure throws platform::Error.
+/// nothing, or that cannot be looked at, stands for the current working folder. On Windows a failing query gives 0;
+/// elsewhere the failure throws platform::Error.
 double getLocalSpace(const std::string& folder);
 
 /// The space line of the custom-path page, UTF-8: "所需空间：" with `required_kb` in whole megabytes, "MB   可用空间："

@@ -86,9 +86,9 @@ QString choose_existing_directory(QWidget* owner, const QString& caption, const 
     return dialog.selectedFiles().value(0);
 }
 
-/// The folder itself or, where it is not there (the default target before the first install), the nearest folder
-/// above it that is; empty when none is. A dialog told to start at a missing folder starts in the working folder
-/// with the missing name typed in its name box.
+/// The folder itself or, where it is not there (the default target before the first install) or cannot be looked at,
+/// the nearest folder above it that is; empty when none is. A dialog told to start at a missing folder starts in the
+/// working folder with the missing name typed in its name box.
 std::string nearest_folder(const std::string& path)
 {
     if (!winpath::is_absolute(path)) {
@@ -96,7 +96,7 @@ std::string nearest_folder(const std::string& path)
     }
     // ".." is taken away by the text, as Windows does, not through a link.
     std::string folder = winpath::normalize(path);
-    while (platform::path_kind(folder) != platform::PathKind::Folder) {
+    while (platform::kind_or_none(folder) != platform::PathKind::Folder) {
         const std::string above = winpath::folder_of(folder);
         if (above.empty() || above == folder) {
             return std::string();

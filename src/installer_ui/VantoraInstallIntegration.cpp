@@ -3,6 +3,7 @@
 
 #include "HostFile.h"
 #include "InstallConfig.h"
+#include "platform/Entry.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
@@ -30,11 +31,12 @@ QString start_menu_folder()
         + QString::fromStdString(config().company_name);
 }
 
-/// Creates the Start-menu folder unless something is already there; throws platform::Error.
+/// Creates the Start-menu folder unless something is already there; throws platform::Error, also when it cannot
+/// be looked at.
 void ensure_start_menu_folder(const QString& folder)
 {
     const std::string path = folder.toStdString();
-    if (platform::path_kind(path) == platform::PathKind::None) {
+    if (platform::examine(path).kind == platform::PathKind::None) {
         platform::create_folders(path);
     }
 }
@@ -134,7 +136,8 @@ bool VantoraInstall::is_install_client()
     try {
         const platform::RegKey key = platform::RegKey::open(uninstall_key());
         const std::string uninstaller = key.query("UninstallString").text;
-        if (platform::path_kind(uninstaller) == platform::PathKind::File) {
+        // What keeps the uninstaller from being looked at is printed, as a missing entry is.
+        if (platform::examine(uninstaller).kind == platform::PathKind::File) {
             uninstall_exe_path = QString::fromStdString(uninstaller);
             return true;
         }

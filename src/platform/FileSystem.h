@@ -11,19 +11,17 @@ namespace platform
 /// What a path names; None is nothing at all (a link that leads nowhere included).
 enum class PathKind { None, File, Folder, Other };
 
-/// What the path names, links followed. Never throws: anything unreadable is None.
-PathKind path_kind(const std::string& path);
+/// What the path names, links followed, and None also where the system will not say (a folder on the way closed
+/// to the user, a link that leads round in a circle, text that names no file): for a choice that passes over what
+/// it cannot look at, as a dialog's start folder or a fallback folder does. What acts on the path asks
+/// examine() (Entry.h), which throws what keeps it from looking. Never throws.
+PathKind kind_or_none(const std::string& path);
 
 /// The folder's entry names in the order the file system lists them, without "." and "..".
 std::vector<std::string> list_folder(const std::string& folder);
 
 /// Creates the folder and every missing folder above it.
 void create_folders(const std::string& folder);
-
-/// Copies the bytes of `from` to `to` (replacing a file there; into an existing folder `to`
-/// under the source's name), then gives the copy the source's access and modification times
-/// and its read-only attribute.
-void copy_file(const std::string& from, const std::string& to);
 
 /// The process's current working folder, in Windows form.
 std::string current_folder();

@@ -34,10 +34,10 @@ public:
     /// Missing folders above the root are made as well.
     void create_folders(const std::string& folder);
 
-    /// copy_file's contract (bytes, then access and modification times and the read-only attribute; into an
-    /// existing real folder `to` under the source's own name) for a `to` at or below the root; a link at `to`
+    /// Copies the bytes of `from` to `to`, at or below the root, then gives the copy the source's access and
+    /// modification times and its read-only attribute. A file at `to` is replaced, a read-only one included; an
+    /// existing real folder `to`, or a `to` ending in a separator, takes the file under its own name. A link at `to`
     /// or on the way is replaced, never followed. A failed copy leaves no cut-short or empty file at `to`.
-    /// A `to` ending in a separator names a folder: the file lands in it under its own name.
     void copy_file(const std::string& from, const std::string& to);
 
     /// Where a path lies below a root: the names that lead there from the root.

@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <string>
 
-// The one UTF-8 encoder and strict decoder of the program, on every host and on both sides of Qt.
+// The program's own UTF-8 code, the same on every host and on both sides of Qt: the strict reading (no overlong
+// form, no surrogate, nothing above U+10FFFF) with which it checks text that must be UTF-8 or takes text apart
+// character by character, and the writing of UTF-16 as UTF-8 where a lone surrogate is kept or replaced by choice.
+// Whole texts are converted elsewhere: the Windows backends hand them to the system and back (win32/Utf16.h), with
+// the system's own rules for malformed text, and the Qt side converts with QString (fromUtf8, toUtf8, fromStdString,
+// toStdString), after the check here where the text must be UTF-8.
 namespace platform
 {
 

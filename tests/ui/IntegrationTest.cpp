@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -209,8 +210,9 @@ TEST_F(IntegrationTest, StartMenuThatCannotBeMadeIsPrintedAndTheRemainingStepsRu
 
 struct ClientCase {
     const char* name;
-    enum { NoEntry, File, Folder, Nothing } entry;
+    enum { NoEntry, File, Folder, Nothing, LinkToItself } entry;
     bool installed;
+    bool printed; ///< a line says why there is no client to uninstall
 };
 
 void PrintTo(const ClientCase& row, std::ostream* os)
@@ -229,6 +231,9 @@ TEST_P(IsInstallClientTest, AnswersFromTheUninstallEntry)
     const std::string value = GetParam().entry == ClientCase::File ? file
         : GetParam().entry == ClientCase::Folder                   ? client.path()
                                                                    : client.path() + "/gone.exe";
+    if (GetParam().entry == ClientCase::LinkToItself) {
+        std::filesystem::create_symlink("gone.exe", value);
+    }
     if (GetParam().entry != ClientCase::NoEntry) {
         platform::RegKey::create(kUninstallKey).set_string("UninstallString", value);
     }
@@ -239,15 +244,16 @@ TEST_P(IsInstallClientTest, AnswersFromTheUninstallEntry)
     const std::string printed = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(install->uninstall_exe_path, GetParam().installed ? QString::fromStdString(file) : "unchanged");
-    // Only a missing entry is an error worth a line.
-    EXPECT_EQ(printed.empty(), GetParam().entry != ClientCase::NoEntry) << printed;
+    EXPECT_EQ(!printed.empty(), GetParam().printed) << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, IsInstallClientTest,
-                         ::testing::Values(ClientCase{ "NoEntry", ClientCase::NoEntry, false },
-                                           ClientCase{ "ExistingFile", ClientCase::File, true },
-                                           ClientCase{ "Folder", ClientCase::Folder, false },
-                                           ClientCase{ "Nothing", ClientCase::Nothing, false }),
+                         ::testing::Values(ClientCase{ "NoEntry", ClientCase::NoEntry, false, true },
+                                           ClientCase{ "ExistingFile", ClientCase::File, true, false },
+                                           ClientCase{ "Folder", ClientCase::Folder, false, false },
+                                           ClientCase{ "Nothing", ClientCase::Nothing, false, false },
+                                           // The system cannot say what the uninstaller is: that is an error.
+                                           ClientCase{ "LinkToItself", ClientCase::LinkToItself, false, true }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ShellExtCase {

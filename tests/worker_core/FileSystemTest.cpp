@@ -60,11 +60,11 @@ void PrintTo(const KindRow& row, std::ostream* os)
     *os << row.name;
 }
 
-class PathKindOf : public testing::TestWithParam<KindRow>
+class KindOrNone : public testing::TestWithParam<KindRow>
 {
 };
 
-TEST_P(PathKindOf, FollowsLinks)
+TEST_P(KindOrNone, FollowsLinksAndTakesWhatCannotBeLookedAtForNothing)
 {
     TempDir tmp;
     std::string path;
@@ -73,7 +73,7 @@ TEST_P(PathKindOf, FollowsLinks)
     } catch (const fs::filesystem_error& e) {
         GTEST_SKIP() << "this host cannot make the fixture: " << e.what();
     }
-    EXPECT_EQ(platform::path_kind(path), GetParam().expected);
+    EXPECT_EQ(platform::kind_or_none(path), GetParam().expected);
 }
 
 std::string file_at(const std::string& root)
@@ -83,7 +83,7 @@ std::string file_at(const std::string& root)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Worker, PathKindOf,
+    Worker, KindOrNone,
     testing::Values(
         KindRow{ "File", file_at, platform::PathKind::File },
         KindRow{ "Folder", [](const std::string& root) { return root; }, platform::PathKind::Folder },
@@ -105,6 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         KindRow{ "DanglingLink",
                  [](const std::string& root) {
                      fs::create_symlink(tree::host(join(root, "gone")), tree::host(join(root, "l")));
+                     return join(root, "l");
+                 },
+                 platform::PathKind::None },
+        // examine() throws here: the system cannot say what the link leads to.
+        KindRow{ "LinkToItself",
+                 [](const std::string& root) {
+                     fs::create_symlink("l", tree::host(join(root, "l")));
                      return join(root, "l");
                  },
                  platform::PathKind::None }),
@@ -135,7 +142,7 @@ TEST(CreateFolders, MakesEveryMissingLevelAndAcceptsAnExistingFolder)
     platform::create_folders(deep);
     platform::create_folders(deep);
 
-    EXPECT_EQ(platform::path_kind(deep), platform::PathKind::Folder);
+    EXPECT_EQ(platform::examine(deep).kind, platform::PathKind::Folder);
 }
 
 TEST(CreateFolders, FileInTheWayIsAnError)
@@ -222,19 +229,8 @@ TEST(SurveyTree, TakesEveryFolderOnceAndGoesThroughNoLink)
     }
 }
 
-/// One way of copying a file into the target folder `root`.
-struct Copier {
-    const char* name;
-    std::function<void(const std::string& root, const std::string& from, const std::string& to)> copy;
-};
-
-void PrintTo(const Copier& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-/// The installer copies through a TargetTree; platform::copy_file serves other callers. Both keep one contract.
-class CopyFile : public testing::TestWithParam<Copier>
+/// The copy that installs make: through a TargetTree on the target folder.
+class CopyFile : public testing::Test
 {
 protected:
     TempDir tmp;
@@ -243,10 +239,10 @@ protected:
     std::string target = join(root, "源 文件.dll");
 
     void SetUp() override { tree::make_folder(root); }
-    void copy(const std::string& from, const std::string& to) { GetParam().copy(root, from, to); }
+    void copy(const std::string& from, const std::string& to) { platform::TargetTree(root).copy_file(from, to); }
 };
 
-TEST_P(CopyFile, CopiesBytesTimeAndReadOnlyAttribute)
+TEST_F(CopyFile, CopiesBytesTimeAndReadOnlyAttribute)
 {
     std::string bytes(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -264,7 +260,7 @@ TEST_P(CopyFile, CopiesBytesTimeAndReadOnlyAttribute)
     EXPECT_TRUE(read_only(target));
 }
 
-TEST_P(CopyFile, WritableSourceGivesWritableCopy)
+TEST_F(CopyFile, WritableSourceGivesWritableCopy)
 {
     tree::put(source, "");
     copy(source, target);
@@ -272,7 +268,7 @@ TEST_P(CopyFile, WritableSourceGivesWritableCopy)
     EXPECT_FALSE(read_only(target));
 }
 
-TEST_P(CopyFile, ReplacesALongerAndAReadOnlyTarget)
+TEST_F(CopyFile, ReplacesALongerAndAReadOnlyTarget)
 {
     tree::put(source, "new");
     tree::put(target, "an older and longer content");
@@ -284,14 +280,14 @@ TEST_P(CopyFile, ReplacesALongerAndAReadOnlyTarget)
     EXPECT_FALSE(read_only(target));
 }
 
-TEST_P(CopyFile, TargetNamingAFolderCopiesIntoIt)
+TEST_F(CopyFile, TargetNamingAFolderCopiesIntoIt)
 {
     tree::put(source, "x");
     copy(source, root);
     EXPECT_EQ(tree::get(target), "x");
 }
 
-TEST_P(CopyFile, FileOntoItselfKeepsItsContent)
+TEST_F(CopyFile, FileOntoItselfKeepsItsContent)
 {
     tree::put(target, "precious");
     try {
@@ -301,7 +297,7 @@ TEST_P(CopyFile, FileOntoItselfKeepsItsContent)
     EXPECT_EQ(tree::get(target), "precious");
 }
 
-TEST_P(CopyFile, MissingSourceOrTargetFolderIsAnErrorNamingThePath)
+TEST_F(CopyFile, MissingSourceOrTargetFolderIsAnErrorNamingThePath)
 {
     expect_error_naming([&] { copy(source, target); }, source);
     EXPECT_FALSE(tree::exists(target));
@@ -310,16 +306,5 @@ TEST_P(CopyFile, MissingSourceOrTargetFolderIsAnErrorNamingThePath)
     expect_error_naming([&] { copy(source, nowhere); }, nowhere);
     EXPECT_FALSE(tree::exists(join(root, "no")));
 }
-
-INSTANTIATE_TEST_SUITE_P(Worker, CopyFile,
-                         testing::Values(Copier{ "CopyFile",
-                                                 [](const std::string&, const std::string& from,
-                                                    const std::string& to) { platform::copy_file(from, to); } },
-                                         Copier{ "TargetTree",
-                                                 [](const std::string& root, const std::string& from,
-                                                    const std::string& to) {
-                                                     platform::TargetTree(root).copy_file(from, to);
-                                                 } }),
-                         [](const testing::TestParamInfo<Copier>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "TestSupport.h"
 #include "Tree.h"
+#include "platform/Entry.h"
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
 #include <gmock/gmock.h>
@@ -108,7 +108,7 @@ TEST_F(TargetTreeWrites, FoldersAboveAndBelowTheRootAreMade)
     target.create_folders(join(root, "a", "b"));
     target.create_folders(join(root, "a", "b")); // again: nothing to do, no error
 
-    EXPECT_EQ(platform::path_kind(join(root, "a", "b")), platform::PathKind::Folder);
+    EXPECT_EQ(platform::examine(join(root, "a", "b")).kind, platform::PathKind::Folder);
 }
 
 TEST_F(TargetTreeWrites, ASingleFilePayloadLandsInTheRootUnderItsName)

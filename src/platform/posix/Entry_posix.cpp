@@ -5,6 +5,7 @@
 #include "platform/System.h"
 #include "platform/WinPath.h"
 #include "platform/posix/FileCopy_posix.h"
+#include "platform/posix/FolderNames_posix.h"
 #include "platform/posix/Mount_posix.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <deque>
 #include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,16 +67,7 @@ namespace
     /// The names of the subfolders of an open folder (links and files need no further look).
     std::vector<std::string> subfolders(int fd, const std::string& shown)
     {
-        const int own = ::dup(fd);
-        DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
-        if (dir == nullptr) {
-            const int err = errno;
-            if (own >= 0) {
-                ::close(own);
-            }
-            fail(err, shown);
-        }
-        return posix::read_names(dir, shown, true);
+        return posix::folder_names(fd, posix::Names::MaybeFolders).or_fail(shown);
     }
 
 } // namespace

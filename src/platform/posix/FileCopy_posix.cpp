@@ -44,30 +44,6 @@ Fd& Fd::operator=(Fd&& other) noexcept
     return *this;
 }
 
-std::vector<std::string> read_names(DIR* dir, const std::string& shown, bool folders_only)
-{
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (e == nullptr) {
-            const int err = errno;
-            ::closedir(dir);
-            if (err != 0) {
-                fail(err, shown);
-            }
-            return names;
-        }
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
-            continue;
-        }
-        if (!folders_only || e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
-            names.emplace_back(n);
-        }
-    }
-}
-
 Fd open_source(const std::string& host, struct stat& st)
 {
     // O_NONBLOCK lets a FIFO without a writer open at once instead of waiting for one; O_NOCTTY keeps a

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-// The pieces of a file copy that platform::copy_file and TargetTree share on POSIX hosts, and the reading of a
-// folder's names that the listing and the survey of a tree share.
+// The pieces of TargetTree's file copy on POSIX hosts, and the open descriptors that the other backends here use
+// as well.
 namespace platform::posix
 {
 
@@ -58,11 +56,6 @@ void copy_bytes(int in, int out, off_t size, const std::string& host);
 /// Gives the open copy `out` (whose status is `dst`) the source's times, its read-only state (the owner write
 /// bit) and its execute bits.
 void copy_times_and_mode(int out, const struct stat& src, const struct stat& dst, const std::string& host);
-
-/// The names in the folder stream `dir`, which it closes, in the order the system lists them, without "." and "..";
-/// with `folders_only`, only those that the system does not call anything but a folder. A failure to read names
-/// `shown`.
-std::vector<std::string> read_names(DIR* dir, const std::string& shown, bool folders_only = false);
 
 /// Makes SIGXFSZ harmless for the whole process, once: a write past the file-size limit then fails with EFBIG
 /// instead of ending the program. Done with a handler rather than SIG_IGN, because an ignored signal would stay

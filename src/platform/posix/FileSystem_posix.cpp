@@ -3,12 +3,11 @@
 #include "platform/Error.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
-#include "platform/WinPath.h"
 #include "platform/posix/FileCopy_posix.h"
+#include "platform/posix/FolderNames_posix.h"
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,34 +50,9 @@ namespace
         }
     }
 
-    /// The target is opened without truncation so that copying a file onto itself cannot wipe it.
-    int open_target(std::string& host, const std::string& source_host)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                return fd;
-            }
-            const int err = errno;
-            if (err == EISDIR && attempt == 0) {
-                host += (host.back() == '/' ? "" : "/") + winpath::base_name(source_host, "/");
-                continue;
-            }
-            // Windows replaces a read-only file on a re-install once its attribute is cleared; so do we.
-            struct stat st {
-            };
-            if (err == EACCES && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)
-                && ::chmod(host.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0) {
-                continue;
-            }
-            fail(err, host);
-        }
-        fail(EACCES, host);
-    }
-
 } // namespace
 
-PathKind path_kind(const std::string& path)
+PathKind kind_or_none(const std::string& path)
 {
     struct stat st {
     };
@@ -94,11 +68,7 @@ PathKind path_kind(const std::string& path)
 std::vector<std::string> list_folder(const std::string& folder)
 {
     const std::string host = host_path(folder);
-    DIR* dir = ::opendir(host.c_str());
-    if (dir == nullptr) {
-        fail(errno, host);
-    }
-    return posix::read_names(dir, host);
+    return posix::folder_names(host).or_fail(host);
 }
 
 void create_folders(const std::string& folder)
@@ -108,39 +78,6 @@ void create_folders(const std::string& folder)
         fail(ENOENT, host);
     }
     make_folders(host);
-}
-
-void copy_file(const std::string& from, const std::string& to)
-{
-    const std::string source_host = host_path(from);
-    std::string target_host = host_path(to);
-    if (target_host.empty()) {
-        fail(ENOENT, target_host);
-    }
-
-    struct stat src {
-    };
-    const Fd in = posix::open_source(source_host, src);
-
-    Fd out(open_target(target_host, source_host));
-    struct stat dst {
-    };
-    if (::fstat(out.get(), &dst) != 0) {
-        fail(errno, target_host);
-    }
-    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
-        throw Error("the source and the target are the same file", target_host);
-    }
-    if (dst.st_size > 0 && ::ftruncate(out.get(), 0) != 0) {
-        fail(errno, target_host);
-    }
-
-    posix::copy_bytes(in.get(), out.get(), src.st_size, target_host);
-    posix::copy_times_and_mode(out.get(), src, dst, target_host);
-    // A late write error (a full disk on some file systems) only shows up on close.
-    if (::close(out.release()) != 0) {
-        fail(errno, target_host);
-    }
 }
 
 std::string current_folder()

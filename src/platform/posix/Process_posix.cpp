@@ -8,6 +8,8 @@
 #include "platform/System.h"
 #include "platform/Utf8.h"
 #include "platform/WinPath.h"
+#include "platform/posix/ErrnoMessage_posix.h"
+#include "platform/posix/FolderNames_posix.h"
 #include "platform/posix/Mount_posix.h"
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -23,7 +24,6 @@
 #include <sstream>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <signal.h>
@@ -314,12 +314,11 @@ namespace
     std::vector<ProcessInfo> read_proc()
     {
         std::vector<ProcessInfo> list;
-        DIR* dir = opendir("/proc");
-        if (dir == nullptr) {
-            fail(errno, "/proc");
+        const posix::FolderNames proc = posix::folder_names("/proc");
+        if (proc.open_error != 0) {
+            fail(proc.open_error, "/proc");
         }
-        while (const dirent* e = readdir(dir)) {
-            const std::string id = e->d_name;
+        for (const std::string& id : proc.names) {
             if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                 continue;
             }
@@ -345,7 +344,6 @@ namespace
             info.name = image_name(proc_dir, stat.substr(open + 1, close - open - 1));
             list.push_back(std::move(info));
         }
-        closedir(dir);
         return list;
     }
 
@@ -418,29 +416,14 @@ namespace
     /// the system's message without the code.
     void report(const std::string& path, int code)
     {
-        std::cerr << path << " - " << std::strerror(code) << std::endl;
+        std::cerr << path << " - " << posix::errno_message(code) << std::endl;
     }
 
-    /// The names in an open folder, read before anything in it is removed.
+    /// The names in an open folder, read before anything in it is removed. A folder that cannot be read keeps
+    /// what it holds, and removing it then says why.
     std::vector<std::string> entry_names(int fd)
     {
-        std::vector<std::string> names;
-        const int own = dup(fd);
-        DIR* dir = own >= 0 ? fdopendir(own) : nullptr;
-        if (dir == nullptr) {
-            if (own >= 0) {
-                close(own);
-            }
-            return names;
-        }
-        while (const dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-        return names;
+        return posix::folder_names(fd).names;
     }
 
     /// Opens a folder below an open one without following a link and without entering another

@@ -3,9 +3,12 @@
 #include "platform/Error.h"
 #include "platform/System.h"
 #include "platform/Utf8.h"
+#include "platform/posix/FolderNames_posix.h"
 #include "platform/posix/RegText.h"
+#include "platform/posix/Registry_posix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -13,7 +16,6 @@
 #include <functional>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -33,7 +35,7 @@ namespace
     // A writer's temporary file is the hive's name, this mark and mkstemp's six characters.
     const std::string kTempMark = ".tmp-";
     const std::size_t kLinkHops = 40;
-    const auto kLockWait = std::chrono::seconds(5);
+    std::atomic<std::chrono::milliseconds::rep> g_lock_wait{ posix::kHiveLockWait.count() };
 
     [[noreturn]] void throw_errno(int code)
     {
@@ -171,15 +173,16 @@ namespace
     /// Holds the hive's lock file for the life of the object. Every read-modify-write of every process
     /// holds it, so that no writer builds on a hive that another one is about to replace. A writer
     /// holds it for milliseconds; one that keeps it longer (stopped, hung) gets an error after
-    /// kLockWait instead of a hang. Only a regular file serves: the open never blocks, since a FIFO
-    /// put in its place would wait for a writer that never comes, and a device could do anything.
+    /// the lock wait (kHiveLockWait) instead of a hang. Only a regular file serves: the open never
+    /// blocks, since a FIFO put in its place would wait for a writer that never comes, and a device
+    /// could do anything.
     class HiveLock
     {
     public:
         explicit HiveLock(const std::string& file)
             : m_fd(open_lock(file + ".lock"))
         {
-            const auto end = std::chrono::steady_clock::now() + kLockWait;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lock_wait.load());
             auto pause = std::chrono::milliseconds(1);
             while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
                 const int err = errno;
@@ -239,13 +242,8 @@ namespace
     /// ours whose names follow the pattern go; a failure here must not stop the write.
     void clear_stale_temporaries(const std::string& folder, const std::string& name)
     {
-        DIR* dir = opendir(folder.c_str());
-        if (dir == nullptr) {
-            return;
-        }
         const std::string prefix = name + kTempMark;
-        while (const dirent* d = readdir(dir)) {
-            const std::string entry = d->d_name;
+        for (const std::string& entry : posix::folder_names(folder).names) {
             if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) {
                 continue;
             }
@@ -261,7 +259,6 @@ namespace
                 unlink(path.c_str());
             }
         }
-        closedir(dir);
     }
 
     /// Replaces the hive file with the new text in one rename, so that a crash leaves either the old
@@ -364,6 +361,11 @@ namespace
     }
 
 } // namespace
+
+std::chrono::milliseconds posix::set_hive_lock_wait(std::chrono::milliseconds wait)
+{
+    return std::chrono::milliseconds(g_lock_wait.exchange(wait.count()));
+}
 
 struct RegKey::Impl {
     std::string key; ///< full key name with the hive's

@@ -4,12 +4,12 @@
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
 #include "platform/WinPath.h"
+#include "platform/posix/ErrnoMessage_posix.h"
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -84,7 +84,7 @@ std::string executable_path()
 
 std::string error_text(int code)
 {
-    return "[Errno " + std::to_string(code) + "] " + std::strerror(code);
+    return "[Errno " + std::to_string(code) + "] " + posix::errno_message(code);
 }
 
 void set_up_console()

@@ -2,10 +2,10 @@
 
 #include "platform/Error.h"
 #include "platform/HostPath.h"
+#include "platform/posix/FolderNames_posix.h"
 
 #include <cerrno>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace platform
@@ -14,16 +14,12 @@ namespace platform
 std::vector<WalkEntry> walk_folder(const std::string& folder)
 {
     const std::string path = host_path(folder);
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) {
-        fail(errno, path);
+    const posix::FolderNames listing = posix::folder_names(path);
+    if (listing.open_error != 0) {
+        fail(listing.open_error, path);
     }
     std::vector<WalkEntry> entries;
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
+    for (const std::string& name : listing.names) {
         WalkEntry entry;
         entry.name = name;
         const std::string full = path + "/" + name;
@@ -36,7 +32,6 @@ std::vector<WalkEntry> walk_folder(const std::string& folder)
         }
         entries.push_back(std::move(entry));
     }
-    closedir(dir);
     return entries;
 }
 

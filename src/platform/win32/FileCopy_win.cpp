@@ -1,7 +1,6 @@
 #include "platform/win32/FileCopy_win.h"
 
 #include "platform/Error.h"
-#include "platform/WinPath.h"
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
@@ -9,11 +8,10 @@
 namespace platform::win32
 {
 
-void copy_with_attributes(const std::string& from, const std::string& to, bool into_folder)
+void copy_with_attributes(const std::string& from, const std::string& to)
 {
     const std::wstring source = to_wide_path(from);
-    std::string target_text = to;
-    std::wstring target = to_wide_path(to);
+    const std::wstring target = to_wide_path(to);
 
     WIN32_FILE_ATTRIBUTE_DATA src{};
     if (!GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &src)) {
@@ -23,27 +21,20 @@ void copy_with_attributes(const std::string& from, const std::string& to, bool i
         fail(ERROR_ACCESS_DENIED, from);
     }
 
-    // The common case costs one call; a folder or a read-only file at the target is sorted out
-    // only when CopyFileW refuses.
+    // The common case costs one call; a read-only file at the target is sorted out only when CopyFileW refuses.
     for (int attempt = 0;; ++attempt) {
         if (CopyFileW(source.c_str(), target.c_str(), FALSE)) {
             break;
         }
         const DWORD err = GetLastError();
         const DWORD attrs = attempt < 2 ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
-        if (attrs == INVALID_FILE_ATTRIBUTES) {
-            fail(err, target_text);
+        if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)
+            || !(attrs & FILE_ATTRIBUTE_READONLY)) {
+            fail(err, to);
         }
-        if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && attempt == 0 && into_folder) {
-            target_text = winpath::join(target_text, winpath::base_name(from));
-            target = to_wide_path(target_text);
-        } else if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-            // A re-install must be able to replace what the previous one left read-only.
-            if (!SetFileAttributesW(target.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
-                fail(GetLastError(), target_text);
-            }
-        } else {
-            fail(err, target_text);
+        // A re-install must be able to replace what the previous one left read-only.
+        if (!SetFileAttributesW(target.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+            fail(GetLastError(), to);
         }
     }
 
@@ -53,7 +44,7 @@ void copy_with_attributes(const std::string& from, const std::string& to, bool i
         = CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        fail(GetLastError(), target_text);
+        fail(GetLastError(), to);
     }
     const DWORD keep = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
         | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -67,7 +58,7 @@ void copy_with_attributes(const std::string& from, const std::string& to, bool i
     const DWORD err = GetLastError();
     CloseHandle(h);
     if (!done) {
-        fail(err, target_text);
+        fail(err, to);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "platform/WinPath.h"
-#include "platform/win32/FileCopy_win.h"
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
@@ -64,7 +63,7 @@ namespace
 
 } // namespace
 
-PathKind path_kind(const std::string& path)
+PathKind kind_or_none(const std::string& path)
 {
     try {
         const DWORD attrs = followed_attributes(to_wide_path(path));
@@ -122,11 +121,6 @@ void create_folders(const std::string& folder)
         fail(ERROR_PATH_NOT_FOUND, folder);
     }
     make_folders(folder);
-}
-
-void copy_file(const std::string& from, const std::string& to)
-{
-    win32::copy_with_attributes(from, to, true);
 }
 
 std::string current_folder()

@@ -1,5 +1,6 @@
 #include "platform/TargetTree.h"
 
+#include "platform/Entry.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
@@ -99,7 +100,8 @@ struct TargetTree::Handles {
             // A drive root cannot be a link; above the root, links are followed.
             if (root.back() != '\\') {
                 const std::string parent = winpath::folder_of(root);
-                if (create && path_kind(parent) == PathKind::None) {
+                // Made only where nothing is there; what keeps it from being looked at is the error to report.
+                if (create && examine(parent).kind == PathKind::None) {
                     platform::create_folders(parent);
                 }
                 real_folder(root, create, shown.empty() ? root : shown);
@@ -162,7 +164,7 @@ void TargetTree::copy_file(const std::string& from, const std::string& to)
         target = winpath::join(target, winpath::base_name(from));
     }
     try {
-        win32::copy_with_attributes(from, target, false);
+        win32::copy_with_attributes(from, target);
     } catch (const Error&) {
         // Windows' CopyFileW removes what it wrote when it fails, Wine's does not. What was there before is
         // left to CopyFileW: it may be the source itself.

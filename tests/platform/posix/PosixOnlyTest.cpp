@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,8 @@ TEST(ErrorText, IsTheErrnoValueThenTheSystemsMessage)
 {
     EXPECT_EQ(platform::error_text(ENOENT), "[Errno 2] No such file or directory");
     EXPECT_EQ(platform::error_text(EACCES), "[Errno 13] Permission denied");
+    EXPECT_EQ(platform::error_text(4711), std::string("[Errno 4711] ") + std::strerror(4711))
+        << "a code the system does not know";
 }
 
 // --- Started programs.

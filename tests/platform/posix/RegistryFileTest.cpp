@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
+#include "platform/posix/Registry_posix.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -322,18 +323,38 @@ TEST(RegistryFile, WriterWaitsWhileAnotherHoldsTheLock)
     EXPECT_EQ(k.query("n").dword, 1u);
 }
 
+/// Writers of this process wait `wait` for the hive's lock while it lives, instead of the program's 5 s.
+class LockWait
+{
+public:
+    explicit LockWait(std::chrono::milliseconds wait)
+        : m_before(platform::posix::set_hive_lock_wait(wait))
+    {
+    }
+    ~LockWait() { platform::posix::set_hive_lock_wait(m_before); }
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+
+private:
+    std::chrono::milliseconds m_before;
+};
+
 TEST(RegistryFile, WriterGivesUpOnALockThatIsNeverLetGo)
 {
     ScratchHive hive;
     RegKey k = RegKey::create(hive.key("k"));
     const std::string before = read_file(platform::registry_file());
+    const auto wait = std::chrono::milliseconds(200);
+    const LockWait short_wait(wait);
     LockHolder holder;
+    const auto start = std::chrono::steady_clock::now();
     try {
         k.set_dword("n", 1);
         ADD_FAILURE() << "no error";
     } catch (const platform::Error& e) {
         EXPECT_EQ(e.what(), platform::error_text(EWOULDBLOCK) + ": " + platform::registry_file() + ".lock");
     }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, wait) << "gave up before the wait was over";
     EXPECT_EQ(read_file(platform::registry_file()), before);
 }
 

@@ -121,9 +121,8 @@ TEST(TargetTreeFifo, AsTheSourceIsRefusedWithoutWaiting)
     expect_clean_end(in_child([&] {
         TargetTree target(root);
         target.create_folders(root);
-        std::string said = fails_naming([&] { target.copy_file(fifo, root + "/pipe"); }, { fifo });
-        said += fails_naming([&] { platform::copy_file(fifo, root + "/pipe2"); }, { fifo });
-        return said + check(!fs::exists(root + "/pipe") && !fs::exists(root + "/pipe2"), "something was left");
+        const std::string said = fails_naming([&] { target.copy_file(fifo, root + "/pipe"); }, { fifo });
+        return said + check(!fs::exists(root + "/pipe"), "something was left");
     }));
 }
 
