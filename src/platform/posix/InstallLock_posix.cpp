@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Registry.h"
+#include "platform/posix/PrivateFolders_posix.h"
 
 #include <cerrno>
 
@@ -15,24 +16,6 @@ namespace platform
 
 namespace
 {
-
-    /// The folder and every missing folder above it, private to the user as the config folder is.
-    void make_folders(const std::string& folder)
-    {
-        for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
-            if (pos != folder.size() && folder[pos] != '/') {
-                continue;
-            }
-            const std::string part = folder.substr(0, pos);
-            if (mkdir(part.c_str(), 0700) == 0) {
-                continue;
-            }
-            const int err = errno;
-            if (struct stat st{}; err != EEXIST || stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                fail(err == EEXIST ? ENOTDIR : err, part);
-            }
-        }
-    }
 
     /// What a holder wrote into the lock; a holder may be writing it this moment, so a short or empty text is
     /// no error.
@@ -66,7 +49,7 @@ bool InstallLock::try_take(const std::string& lock_file, const std::string& fold
 {
     release();
     held_for.clear();
-    make_folders(lock_file.substr(0, lock_file.find_last_of('/')));
+    posix::make_private_folders(lock_file.substr(0, lock_file.find_last_of('/')));
     // Only a regular file of this name is ever a lock: a link is not followed, and a pipe or a device in its
     // place is not waited on.
     const int fd = open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);

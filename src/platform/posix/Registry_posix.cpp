@@ -4,6 +4,7 @@
 #include "platform/System.h"
 #include "platform/Utf8.h"
 #include "platform/posix/FolderNames_posix.h"
+#include "platform/posix/PrivateFolders_posix.h"
 #include "platform/posix/RegText.h"
 #include "platform/posix/Registry_posix.h"
 
@@ -118,23 +119,6 @@ namespace
             throw Error("Not a registry file, left as it is", file);
         }
         return regtext::parse(bytes);
-    }
-
-    // Not platform::create_folders: the folders above the hive are the user's own (0700), like the file.
-    void make_folders(const std::string& folder)
-    {
-        for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
-            if (pos == folder.size() || folder[pos] == '/') {
-                const std::string part = folder.substr(0, pos);
-                if (mkdir(part.c_str(), 0700) == 0) {
-                    continue;
-                }
-                const int err = errno;
-                if (struct stat st{}; err != EEXIST || stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                    fail(err == EEXIST ? ENOTDIR : err, part);
-                }
-            }
-        }
     }
 
     /// The file that a chain of symbolic links ends in (the path itself when it is no link), so that a
@@ -317,7 +301,7 @@ namespace
     void change_hive(const std::function<bool(Hive&)>& change)
     {
         const std::string named = hive_path();
-        make_folders(folder_of(named));
+        posix::make_private_folders(folder_of(named));
         // Beside the named path, in our own folder, wherever a link leads.
         const HiveLock lock(named);
         const std::string file = follow_links(named);
