@@ -27,6 +27,17 @@ public:
     /// Keeps the hover text off `area` (the window's title bar), so that what lies there stays clickable.
     void keep_clear(QWidget* area);
 
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    /// Tests read what is drawn, which nothing of the installer needs to know.
+    friend class FailureMessageLabelTestApi;
+
     /// The lines drawn at the label's present size.
     QStringList displayed_lines() const;
     /// The spelt-out parts of the text, in order, as they are marked.
@@ -38,14 +49,6 @@ public:
     /// The lines that the hover window draws.
     QStringList hover_lines() const;
 
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
     class HoverWindow;
 
     struct Piece {

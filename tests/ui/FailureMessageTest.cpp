@@ -2,6 +2,7 @@
 // whatever it holds.
 #include "UiTestEnvironment.h"
 
+#include "FailureMessageLabelTestApi.h"
 #include "installer/ControlSpelling.h"
 #include "installer_ui/FailureMessageLabel.h"
 #include "installer_ui/VantoraInstall.h"
@@ -55,10 +56,10 @@ TEST_P(FailureSpellingTest, ControlAndInvisibleCharactersAreSpeltOut)
     label.resize(2000, 60);
     label.set_message(kLead, GetParam().message);
     EXPECT_EQ(label.text(), kLead + GetParam().shown);
-    EXPECT_EQ(label.displayed_lines().join(QString()), kLead + GetParam().shown);
+    EXPECT_EQ(drawn(label).displayed_lines().join(QString()), kLead + GetParam().shown);
     // The console writes the same.
     EXPECT_EQ(GetParam().shown.toStdString(), spelling::printable(GetParam().message.toStdString()));
-    EXPECT_TRUE(label.hover_text().isEmpty());
+    EXPECT_TRUE(drawn(label).hover_text().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +105,7 @@ TEST_F(FailureDisplayTest, PointerFileWithALineEndShowsItAndALongMessageKeepsBot
     EXPECT_TRUE(label->text().contains(folder + "\\r\\n\"")) << label->text().toStdString();
 
     // Both ends stay in view, the middle gives way, and no line falls outside the label.
-    const QStringList lines = label->displayed_lines();
+    const QStringList lines = drawn(*label).displayed_lines();
     const QString shown = lines.join(QString());
     EXPECT_TRUE(shown.startsWith(kLead)) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(label->text().right(12))) << shown.toStdString();
@@ -112,13 +113,13 @@ TEST_F(FailureDisplayTest, PointerFileWithALineEndShowsItAndALongMessageKeepsBot
     EXPECT_LE(lines.size() * label->fontMetrics().height(), label->contentsRect().height() + 2) << lines.size();
 
     // The whole text is on hover, with the line end marked and the path's own backslash-n not.
-    EXPECT_EQ(label->hover_text(), label->text());
-    EXPECT_EQ(label->spelt_parts(), (QStringList{ "\\r", "\\n" }));
+    EXPECT_EQ(drawn(*label).hover_text(), label->text());
+    EXPECT_EQ(drawn(*label).spelt_parts(), (QStringList{ "\\r", "\\n" }));
 
     // Given room, the whole text shows and the hover text goes.
     label->resize(4000, label->height());
-    EXPECT_EQ(label->displayed_lines().join(QString()), label->text());
-    EXPECT_TRUE(label->hover_text().isEmpty());
+    EXPECT_EQ(drawn(*label).displayed_lines().join(QString()), label->text());
+    EXPECT_TRUE(drawn(*label).hover_text().isEmpty());
 }
 
 TEST_F(FailureDisplayTest, MessageFarLongerThanAnyPathStillShowsBothEnds)
@@ -129,12 +130,12 @@ TEST_F(FailureDisplayTest, MessageFarLongerThanAnyPathStillShowsBothEnds)
     const QString message = QStringLiteral("start") + QString(1000000, QLatin1Char('x')) + QStringLiteral("end\n");
     label.set_message(kLead, message);
 
-    const QString shown = label.displayed_lines().join(QString());
+    const QString shown = drawn(label).displayed_lines().join(QString());
     EXPECT_TRUE(shown.startsWith(kLead + "start")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("end\\n")) << shown.toStdString();
     EXPECT_LT(label.text().size(), 50000);
     EXPECT_TRUE(label.text().endsWith("end\\n"));
-    EXPECT_TRUE(label.hover_text().startsWith(kLead + "start"));
+    EXPECT_TRUE(drawn(label).hover_text().startsWith(kLead + "start"));
 }
 
 struct ShorteningCase {
@@ -164,7 +165,7 @@ TEST_P(FailureShorteningTest, ALongPathGivesWayAndTheWordsAroundItStay)
     ASSERT_NE(label, nullptr);
     label->set_message(kLead, GetParam().message);
 
-    const QString shown = label->displayed_lines().join(QString());
+    const QString shown = drawn(*label).displayed_lines().join(QString());
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(kLead + GetParam().start)) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(GetParam().end)) << shown.toStdString();
@@ -233,12 +234,12 @@ TEST_P(FailureHoverTest, WholeTextIsReadableOnTheScreenAndLeavesTheTitleBarFree)
     const QString cause = QStringLiteral("Permission denied");
     const QString message = "cannot read the payload folder \"" + long_path(GetParam().message_length) + "\": " + cause;
     label->set_message(kLead, message);
-    ASSERT_FALSE(label->hover_text().isEmpty()) << "the line shows the whole message";
+    ASSERT_FALSE(drawn(*label).hover_text().isEmpty()) << "the line shows the whole message";
 
     const QPoint at = label->rect().center();
     QHelpEvent rest(QEvent::ToolTip, at, label->mapToGlobal(at));
     QApplication::sendEvent(label, &rest);
-    QWidget* hover = label->hover_window();
+    QWidget* hover = drawn(*label).hover_window();
     ASSERT_NE(hover, nullptr);
     ASSERT_TRUE(hover->isVisible());
 
@@ -252,9 +253,9 @@ TEST_P(FailureHoverTest, WholeTextIsReadableOnTheScreenAndLeavesTheTitleBarFree)
     EXPECT_FALSE(place.intersects(global(label)));
 
     // The whole text where the screen has room for it; else both ends around an ellipsis, the cause kept.
-    const QString shown = label->hover_lines().join(QString());
+    const QString shown = drawn(*label).hover_lines().join(QString());
     if (GetParam().message_length < 1000) {
-        EXPECT_EQ(shown, label->hover_text());
+        EXPECT_EQ(shown, drawn(*label).hover_text());
     } else {
         EXPECT_TRUE(shown.startsWith(kLead + "cannot read the payload folder \"D:\\payload")) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QChar(0x2026)));
