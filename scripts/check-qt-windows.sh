@@ -3,14 +3,23 @@
 # source that the Windows build with Qt compiles is checked with the mingw-w64 compiler against
 # Debian's Qt 5 headers (-fsyntax-only, our flags), with any warning an error.
 #
-# mingw-w64 accepts more than MSVC, the compiler a Windows build with Qt usually has. Two gaps are
-# closed here:
+# mingw-w64 accepts more than MSVC, the compiler a Windows build with Qt usually has. These gaps
+# are closed here:
 # - headers: mingw-w64 brings POSIX ones (<unistd.h>, <dirent.h>, <pthread.h>, <sys/time.h>,
 #   <strings.h>, ...) that MSVC has not. The Qt side may include only the C++ standard library, Qt,
 #   GoogleTest (in tests) and our own headers, the last in quotes; every #include line of every file
 #   of ours that the compiler reads is held to that.
 # - shadowing: MSVC /W4 /WX stops on a declaration that hides a class member, a parameter, another
 #   local or a global (C4456 to C4459); -Wshadow is g++'s counterpart.
+# - GNU extensions: -Wpedantic warns on those that MSVC rejects (variable-length arrays, designated
+#   initializers before C++20, statement expressions, case ranges, zero-size arrays, the escape \e,
+#   `?:` without its middle operand, ...).
+# - `and`, `or`, `not` and the other alternative tokens: MSVC without /permissive- (our CMake files
+#   do not set it) reads them as plain names; -fno-operator-names makes g++ do the same.
+# - names: GCC's own spellings (__attribute__, __builtin_*, ...), which -Wpedantic lets through, and
+#   the POSIX names that mingw-w64's standard headers declare (strcasecmp, popen, ssize_t, ...),
+#   which MSVC has not or has only as deprecated old names (C4996, an error under /WX). The code of
+#   every file of ours that the compiler reads, without comments and literals, is searched for them.
 # Qt's and GoogleTest's headers come in as system headers, so their own warnings (Qt's dllimport
 # redeclarations) are theirs and not counted.
 set -euo pipefail
@@ -29,7 +38,7 @@ mapfile -t sources < <(
     find tests/worker tests/resources tests/window tools/window_demo -name '*.cpp'
   } | sort)
 
-flags=(-std=c++17 -fsyntax-only -Wall -Wextra -Wshadow
+flags=(-std=c++17 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -fno-operator-names
   -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN
   -DQT_NO_DEBUG -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_UITOOLS_LIB -DQT_TESTLIB_LIB)
 for dir in "${own_dirs[@]}"; do
@@ -123,14 +132,71 @@ for file in "${files[@]}"; do
   done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 done
 
+# Names that mingw-w64 takes and MSVC does not, as whole words ([A-Za-z0-9_]+ stands for a family):
+# GCC's own spellings, and the POSIX names that the C++ standard library's and Qt's headers declare
+# when read by mingw-w64.
+gnu_names="__attribute__ __builtin_[A-Za-z0-9_]+ __extension__ __typeof__ __typeof __PRETTY_FUNCTION__
+  __asm__ asm gnu::[A-Za-z0-9_]+"
+posix_names="ssize_t pid_t useconds_t off64_t alloca strcasecmp strncasecmp strtok_r strdup wcsdup
+  popen pclose fileno fdopen unlink putenv getpid nanosleep clock_gettime mkstemp sched_yield
+  pthread_[A-Za-z0-9_]+"
+
+# A file's code as "LINE:TEXT": the preprocessor, told that the file is preprocessed already, takes
+# out the comments and nothing else (-w: a header read alone is a "main file" with #pragma once);
+# then character and string literals (raw ones on one line, delimited by parentheses) are emptied.
+code_of() {
+  "$cxx" -x c++ -std=c++17 -fpreprocessed -dD -E -w "$1" | awk '
+    /^# [0-9]+ "/ { line = $2; next }
+    {
+      gsub(/\047([^\047\\]|\\.)\047/, "0")
+      gsub(/R"\(([^)]|\)[^"])*\)"/, "\"\"")
+      gsub(/"([^"\\]|\\.)*"/, "\"\"")
+      print line ":" $0
+      line++
+    }'
+}
+
+# The names as one extended regular expression.
+pattern_of() {
+  printf '%s' "$*" | tr -s ' \n' '||'
+}
+
+# look_for NAMES WHAT: each of NAMES in $code (the code of $file), as "FILE:LINE: NAME: WHAT".
+look_for() {
+  local pattern hit name
+  pattern=$(pattern_of "$1")
+  grep -w -E "$pattern" "$code" | while IFS= read -r hit; do
+    printf '%s\n' "${hit#*:}" | grep -o -w -E "$pattern" | sort -u | while IFS= read -r name; do
+      echo "$file:${hit%%:*}: $name: $2"
+    done
+  done
+}
+
+names=$work/names
+code=$work/code
+: >"$names"
+any_name=$(pattern_of "$gnu_names" "$posix_names")
+for file in "${files[@]}"; do
+  # Most files name none of them, not even in a comment: no need to take those apart.
+  grep -q -w -E "$any_name" "$file" || continue
+  if ! code_of "$file" >"$code"; then
+    echo "$file: its comments could not be told from its code" >>"$names"
+  fi
+  { look_for "$gnu_names" "GCC's own spelling, which MSVC has not"
+    look_for "$posix_names" "a POSIX name, which MSVC has not or has only as a deprecated old one"
+  } >>"$names" || true
+done
+
 diagnostics=$(grep -E '(warning|error):' "$log" || true)
-if [ $status -ne 0 ] || grep -q '^FAILED: ' "$log" || [ -n "$diagnostics" ] || [ -s "$includes" ]; then
-  { cat "$includes"
+if [ $status -ne 0 ] || grep -q '^FAILED: ' "$log" || [ -n "$diagnostics" ] || [ -s "$includes" ] \
+  || [ -s "$names" ]; then
+  { cat "$includes" "$names"
     printf '%s\n' "$diagnostics" | sed '/^$/d'
     grep -E '^FAILED: ' "$log" || true
   } | head -60 >&2
   echo "Qt side for Windows: compile check FAILED" >&2
   exit 1
 fi
-echo "Qt side for Windows: ${#sources[@]} sources compile-checked with $cxx (-Wshadow, warnings as" \
-  "errors); the includes of ${#files[@]} files are the C++ standard library's, Qt's or our own"
+echo "Qt side for Windows: ${#sources[@]} sources compile-checked with $cxx (-Wpedantic, -Wshadow," \
+  "-fno-operator-names, warnings as errors); the includes of ${#files[@]} files are the C++ standard" \
+  "library's, Qt's or our own, and their code holds no GCC-only or POSIX name"
