@@ -347,9 +347,12 @@ void VantoraInstall::run_install()
 void VantoraInstall::start_install()
 {
     // Writing the paths of a running copy would race with the worker's reads.
-    if (os_work->isRunning()) {
+    if (m_run_state == RunState::Running) {
         return;
     }
+    // A run whose end was answered may still be leaving its thread, having sent its end; a press of the install
+    // button in that moment would otherwise start nothing and leave the progress page waiting for ever.
+    os_work->wait();
     current_tmp_path = resource_path();
     const QString target = downloadPath->text();
     // Taken before the client is ended, and held through the finishing steps: a second install would remove

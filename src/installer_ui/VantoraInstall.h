@@ -86,8 +86,6 @@ public:
     /// Where the latest install run stands: not started, going on, or answered (its end handled).
     enum class RunState { None, Running, Whole, Failed };
     RunState run_state() const { return m_run_state; }
-    /// True from the worker's start until its run has been answered: finishing steps done, or failure shown.
-    bool install_running() const { return m_run_state == RunState::Running; }
     /// Why the latest run failed, as the worker or the start said it.
     const QString& failure_text() const { return m_failure_text; }
 

@@ -170,7 +170,7 @@ TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
     QSignalSpy launches(page, &VantoraInstall::exe_path);
     window->show();
     QTest::mouseClick(page->login_login_pushButton, Qt::LeftButton);
-    ASSERT_TRUE(page->install_running());
+    ASSERT_TRUE(page->run_state() == VantoraInstall::RunState::Running);
 
     if (GetParam().close_during_copy) {
         QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
@@ -179,7 +179,7 @@ TEST_P(CloseDuringInstallTest, HidesAtOnceThenEndsTheProgramAsAQuietInstall)
         // The end is sent, queued for the interface thread, which has not seen it yet.
         go_on.release();
         ASSERT_TRUE(page->os_work->wait(30000));
-        ASSERT_TRUE(page->install_running());
+        ASSERT_TRUE(page->run_state() == VantoraInstall::RunState::Running);
         QTest::mouseClick(window->titleBar->close_button, Qt::LeftButton);
     }
     EXPECT_FALSE(window->isVisible());
