@@ -1,5 +1,4 @@
-// The user's install lock: one holder at a time, and gone with its holder's process however that ends, while the
-// programs the holder started live on.
+// The user's install lock: one holder at a time, and gone with its holder's process however that ends.
 #include "PlatformTestSupport.h"
 #include "TestSupport.h"
 
@@ -59,32 +58,22 @@ TEST(InstallLock, ALockFileThatCannotBeMadeIsAnErrorNamingIt)
     EXPECT_FALSE(lock.held());
 }
 
-TEST(InstallLock, GoesWithItsHoldersProcessWhileWhatItStartedLivesOn)
+TEST(InstallLock, GoesWithItsHoldersProcessKilledByForce)
 {
     TempDir dir;
     const std::string file = dir / "VantoraInstaller/install.lock";
     const std::string holder_name = std::string("VtLockHolder") + VT_EXE_SUFFIX;
-    const std::string child_name = std::string("VtLockHolderChild") + VT_EXE_SUFFIX;
     const std::string holder = copy_helper(dir.path(), holder_name);
-    const std::string child = copy_helper(dir.path(), child_name);
-    ASSERT_GT(
-        platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \"" + child + "\"", 0),
-        32);
+    ASSERT_GT(platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60", 0), 32);
 
-    // The holder starts its program only once it holds the lock; a probe before that could take it first.
-    ASSERT_TRUE(wait_until([&] { return find_process(child_name) != 0; })) << "the holder never took the lock";
+    // Read, not probed: a probe before the holder took the lock would take it first.
+    ASSERT_TRUE(wait_until([&] { return read_file(file) == R"(C:\Held\VtClient)"; })) << "the holder never took it";
     std::string held_for;
     EXPECT_FALSE(free_now(file, held_for));
-    EXPECT_EQ(held_for, R"(C:\Held\VtClient)");
 
-    // Ended by force, as a kill leaves it no chance to let go itself.
+    // A kill leaves the holder no chance to let go itself.
     platform::kill_process(find_process(holder_name));
     EXPECT_TRUE(wait_until([&] { return free_now(file, held_for); })) << "still held for " << held_for;
-    EXPECT_NE(find_process(child_name), 0u) << "the program the holder started should still run";
-
-    if (const std::uint32_t id = find_process(child_name); id != 0) {
-        platform::kill_process(id);
-    }
 }
 
 } // namespace

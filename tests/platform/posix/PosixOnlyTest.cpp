@@ -6,6 +6,7 @@
 #include "installer/DiskSpace.h"
 #include "platform/Error.h"
 #include "platform/HostPath.h"
+#include "platform/InstallLock.h"
 #include "platform/Process.h"
 #include "platform/System.h"
 
@@ -308,6 +309,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ExecutedFileCase{ "ArgvZeroIsNoImage", "-a VtClient.exe sleep 60", "VtClient.exe", false },
                     ExecutedFileCase{ "ScriptStartedByItsInterpreter", "sh ./VtClient.exe", "VtClient.exe", false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The client that an install starts runs on after the installer; a lock it inherited would refuse every later
+// install while it runs. (Windows passes no handle to what it starts; under Wine a console program started from a
+// killed one leaves its console host behind, holding the test's output open, so this case is shown here.)
+TEST(InstallLockHeldByAProcess, IsNotPassedToWhatItStarts)
+{
+    TempDir dir;
+    const std::string file = dir / "VantoraInstaller/install.lock";
+    const std::string holder = copy_helper(dir.path(), "VtLockHolder");
+    const std::string child = copy_helper(dir.path(), "VtLockHolderChild");
+    ASSERT_GT(
+        platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \"" + child + "\"", 0),
+        32);
+    // The holder starts its program once it holds the lock.
+    ASSERT_TRUE(wait_until([&] { return find_process("VtLockHolderChild") != 0; })) << "the holder never took it";
+
+    platform::kill_process(find_process("VtLockHolder"));
+    platform::InstallLock probe;
+    std::string held_for;
+    EXPECT_TRUE(wait_until([&] { return probe.try_take(file, R"(C:\probe\VtClient)", held_for); }))
+        << "still held for " << held_for;
+    EXPECT_NE(find_process("VtLockHolderChild"), 0u) << "the program the holder started should still run";
+
+    if (const std::uint32_t id = find_process("VtLockHolderChild"); id != 0) {
+        platform::kill_process(id);
+    }
+}
 
 TEST(Processes, IdZeroSignalsNoProcessGroup)
 {
