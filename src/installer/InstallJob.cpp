@@ -500,8 +500,8 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
         return head + "the path holds a double quote or a control character";
     }
     // The shell would remove the folder that the expanded text names.
-    if (shell_would_expand(target)) {
-        return head + "the command shell would read a %NAME% in it as a variable";
+    if (const std::string name = shell_variable(target); !name.empty()) {
+        return head + "the command shell may read " + name + " in it as a variable";
     }
     const std::string normal = winpath::normalize(target);
     const std::string rest = winpath::split_drive(normal).second;
@@ -536,31 +536,22 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     return {};
 }
 
-bool InstallJob::shell_would_expand(const std::string& text)
+std::string InstallJob::shell_variable(const std::string& text)
 {
-    // Set or not, these are the shell's own.
-    static const char* const dynamic[] = { "cd",         "date",
-                                           "time",       "random",
-                                           "errorlevel", "cmdextversion",
-                                           "cmdcmdline", "__cd__",
-                                           "__appdir__", "highestnumanodenumber" };
-    // On a command line (not in a batch file) the shell leaves %NAME% of an unset NAME as it is, and %% too.
-    // Every text between two neighbouring % is a name it may try.
+    // The shell's environment is not the installer's: it sets names of its own (PROMPT), has dynamic ones (CD,
+    // RANDOM), and a name unset now may be set by the time it runs. So whatever lies between two neighbouring %
+    // counts, as the shell tries every such text as a name; "%%" encloses nothing, and a lone % starts nothing.
     for (auto open = text.find('%'); open != std::string::npos;) {
         const auto close = text.find('%', open + 1);
         if (close == std::string::npos) {
             break;
         }
-        // %NAME:~1,2% and %NAME:a=b% take a part of the value or change it.
-        const std::string name = text.substr(open + 1, std::min(text.find(':', open + 1), close) - open - 1);
-        if (!name.empty()
-            && (platform::environment(name)
-                || std::find(std::begin(dynamic), std::end(dynamic), ascii_lower(name)) != std::end(dynamic))) {
-            return true;
+        if (close > open + 1) {
+            return text.substr(open, close - open + 1);
         }
         open = close;
     }
-    return false;
+    return {};
 }
 
 std::string InstallJob::path_length_refusal(const std::string& target, const std::string& payload,

@@ -90,9 +90,9 @@ public:
     /// Why removing `target` before copying `payload` would be unsafe; empty when it is not. Looks
     /// at the text and at what the system resolves both paths to.
     static std::string refusal(const std::string& target, const std::string& payload);
-    /// True when the command shell would change the text: it expands %NAME% (and %NAME:...%) where NAME is set
-    /// in the environment it inherits, or is one of its own dynamic names such as CD or RANDOM.
-    static bool shell_would_expand(const std::string& text);
+    /// The first %NAME% (or %NAME:...%) of the text, two neighbouring % around some text, which the command shell
+    /// may read as a variable, set or not; empty when there is none.
+    static std::string shell_variable(const std::string& text);
     /// Why a payload whose files are `files` cannot be copied below `target` on this system: the longest
     /// target path is longer than the system opens. Empty when every path fits.
     static std::string path_length_refusal(const std::string& target, const std::string& payload,

@@ -1091,7 +1091,7 @@ INSTANTIATE_TEST_SUITE_P(
                      } },
         HostileCase{ "VariableInTheTarget",
                      [](Hostile& h) {
-                         HostileRun how = h.plain({ "%NAME%" });
+                         HostileRun how = h.plain({ "the command shell may read %HOME% in it as a variable" });
                          how.args[2] = QString::fromStdString(h.root().string() + "/%HOME%");
                          return how;
                      } },

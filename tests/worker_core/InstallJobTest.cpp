@@ -493,17 +493,64 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalRow{ "PayloadInOtherCase", R"(d:\x\VTCLIENT)", R"(D:\X\VtClient)", true },
                     RefusalRow{ "PayloadBelow", R"(D:\VtClient)", R"(d:\vtclient\payload)", true },
                     RefusalRow{ "PayloadOnTheDriveRoot", R"(D:\x\VtClient)", R"(D:\)", true },
-                    RefusalRow{ "LineEnd", "D:\\x\nD:\\VtClient", R"(C:\payload)", true },
-                    // The command shell expands %NAME% where NAME is set, and its own dynamic names; the rest of
-                    // the text stays as it is.
-                    RefusalRow{ "EnvironmentVariable", R"(%PATH%\VtClient)", R"(C:\payload)", true },
-                    RefusalRow{ "PartOfAVariable", R"(D:\x%PATH:~0,1%\VtClient)", R"(C:\payload)", true },
-                    RefusalRow{ "ShellsOwnVariable", R"(D:\%CD%\VtClient)", R"(C:\payload)", true },
-                    RefusalRow{ "PercentSign", R"(D:\50%off\VtClient)", R"(C:\payload)", false },
-                    RefusalRow{ "UnsetVariable", R"(D:\%VT_UNSET_4711%\VtClient)", R"(C:\payload)", false },
-                    RefusalRow{ "TwoPercentSigns", R"(D:\a%%b\VtClient)", R"(C:\payload)", false },
-                    RefusalRow{ "UnsetBeforeASetOne", R"(D:\%VT_UNSET_4711%PATH%\VtClient)", R"(C:\payload)", true }),
+                    RefusalRow{ "LineEnd", "D:\\x\nD:\\VtClient", R"(C:\payload)", true }),
     [](const testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+struct ShellPercentRow {
+    const char* name;
+    std::string folder; ///< below the scratch folder; the client folder is its VtClient
+    /// The %NAME% that the refusal names; empty where the install goes ahead.
+    std::string names;
+};
+
+void PrintTo(const ShellPercentRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class PercentInTheTarget : public testing::TestWithParam<ShellPercentRow>
+{
+};
+
+// "rd" runs in a shell whose environment the installer cannot know: the shell sets PROMPT for itself, and a name
+// unset now may be set when it runs. A name it expands would make it remove another folder.
+TEST_P(PercentInTheTarget, TwoPercentSignsAroundANameAreRefusedWhateverTheEnvironmentHolds)
+{
+    TempDir tmp;
+    const std::string payload = join(tmp.path(), "payload");
+    const std::string target = join(tmp.path(), GetParam().folder, "VtClient");
+    tree::put(join(payload, "VtLauncher.exe"), "new");
+    const auto before = tree::entries(tmp.path());
+    Record r;
+
+    recording_job(r, payload, target).run();
+
+    if (GetParam().names.empty()) {
+        EXPECT_THAT(r.failures, ElementsAre());
+        EXPECT_EQ(r.commands, expected_commands(target));
+        EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "new");
+    } else {
+        EXPECT_THAT(r.failures, ElementsAre(HasSubstr("the command shell may read " + GetParam().names + " in it")));
+        EXPECT_TRUE(r.commands.empty());
+        EXPECT_EQ(tree::entries(tmp.path()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, PercentInTheTarget,
+    testing::Values(ShellPercentRow{ "NameTheShellSetsForItself", "a%PROMPT%b", "%PROMPT%" },
+                    ShellPercentRow{ "NameOfOneLetter", "%x%", "%x%" },
+                    ShellPercentRow{ "UnsetName", "%VT_UNSET_4711%", "%VT_UNSET_4711%" },
+                    ShellPercentRow{ "SetName", "%PATH%", "%PATH%" },
+                    ShellPercentRow{ "ShellsOwnDynamicName", "%CD%", "%CD%" },
+                    ShellPercentRow{ "PartOfAVariable", "x%PATH:~0,1%", "%PATH:~0,1%" },
+                    // Names may hold a separator.
+                    ShellPercentRow{ "AcrossTwoFolders", R"(a%b\c%d)", R"(%b\c%)" },
+                    ShellPercentRow{ "ThreeAroundTwoNames", "a%b%c%d", "%b%" },
+                    ShellPercentRow{ "NameAfterAPair", "a%%b%c", "%b%" },
+                    ShellPercentRow{ "OnePercentSign", "50%off", "" }, ShellPercentRow{ "PercentSignAlone", "%", "" },
+                    ShellPercentRow{ "TwoInARow", "a%%b", "" }, ShellPercentRow{ "ThreeInARow", "a%%%b", "" }),
+    [](const testing::TestParamInfo<ShellPercentRow>& info) { return std::string(info.param.name); });
 
 struct TargetRow {
     const char* name;
