@@ -61,6 +61,55 @@ bool is_root(const std::string& normalised)
     return rest.empty() || rest == "\\";
 }
 
+/// Why the client folder `target` cannot be made: the nearest of the folders above it that exists is none (a
+/// file, a link to one or a link that leads nowhere), or its drive or share is not there. Empty when the way is
+/// open; the folders still missing are made by the copy. Taken from the root down, so that no path below a file
+/// is ever looked up.
+std::string blocked_way(const std::string& target)
+{
+    const std::string full = winpath::normalize(platform::full_path(target));
+    const auto [drive, rest] = winpath::split_drive(full);
+    const bool share = drive.size() > 2;
+    const std::string named = share ? "the network share " + InstallJob::quoted(drive)
+        : drive.empty()             ? std::string("the root folder")
+                                    : "the drive " + drive;
+    const std::string root = drive + '\\';
+    platform::PathKind kind = platform::PathKind::None;
+    try {
+        kind = platform::examine(root).kind;
+    } catch (const std::exception& e) {
+        return named + " cannot be reached: " + platform::cause_of(e);
+    }
+    if (kind != platform::PathKind::Folder) {
+        return named + (share ? " cannot be reached" : " does not exist");
+    }
+    // Every name but the client folder's own, which the removal takes whatever it is.
+    std::string folder = root;
+    for (std::size_t i = 0; i < rest.size();) {
+        const auto end = std::min(rest.find('\\', i), rest.size());
+        if (end == rest.size()) {
+            break;
+        }
+        if (end > i) {
+            folder = winpath::join(folder, rest.substr(i, end - i));
+            platform::Entry entry;
+            try {
+                entry = platform::examine(folder);
+            } catch (const std::exception& e) {
+                return InstallJob::quoted(folder) + " cannot be looked at: " + platform::cause_of(e);
+            }
+            if (entry.kind == platform::PathKind::None) {
+                return entry.link ? InstallJob::quoted(folder) + " is a link that leads nowhere" : std::string();
+            }
+            if (entry.kind != platform::PathKind::Folder) {
+                return InstallJob::quoted(folder) + " is not a folder";
+            }
+        }
+        i = end + 1;
+    }
+    return {};
+}
+
 /// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
 std::string payload_problem(const std::string& payload, const std::exception& e)
 {
@@ -184,10 +233,15 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
         } catch (const platform::Error& e) {
             throw platform::Error("the payload entry " + quoted(path) + " cannot be examined: " + e.cause());
         }
+        // Gone since it was listed, or a link that leads nowhere: nothing is copied, so nothing depends on the old
+        // client folder either.
+        if (entry.kind == platform::PathKind::None) {
+            return;
+        }
         check_against_target(path, entry);
         switch (entry.kind) {
         case platform::PathKind::None:
-            return; // gone since it was listed, or a link that leads nowhere
+            return; // taken above
         case platform::PathKind::File:
             text += path.size();
             if (text > max_listed_text) {
@@ -248,6 +302,10 @@ std::string InstallJob::look_at_target()
     m_target_way.clear();
     const std::string head = "refusing to replace the target folder " + quoted(new_file) + ": ";
     try {
+        // The copy makes the client folder only after the client has been ended and the old folder removed.
+        if (const std::string why = blocked_way(new_file); !why.empty()) {
+            return head + why;
+        }
         // The removal cannot take a file, and the copy would fail on every file below it after the client was
         // ended: a file the user keeps there is theirs. A link in that place is replaced, never followed.
         const platform::Entry entry = platform::examine(new_file);
