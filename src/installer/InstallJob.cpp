@@ -5,6 +5,7 @@
 #include "platform/Entry.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/HostPath.h"
 #include "platform/System.h"
 #include "platform/TargetTree.h"
 #include "platform/WinPath.h"
@@ -108,6 +109,23 @@ std::string blocked_way(const std::string& target)
         i = end + 1;
     }
     return {};
+}
+
+/// Why a file could not be copied, for a message that names the file's target itself: the system's description,
+/// after the path it names where that is another one.
+std::string copy_error(const std::exception& e, const std::string& file, const std::string& new_path)
+{
+    const auto* error = dynamic_cast<const platform::Error*>(&e);
+    if (error == nullptr || error->path().empty()) {
+        return e.what();
+    }
+    // The error names the path as the system was given it; the message names paths in the form of all others.
+    const std::string at = winpath::normalize(error->path());
+    if (at == winpath::normalize(platform::host_path(new_path))) {
+        return error->cause();
+    }
+    const std::string shown = at == winpath::normalize(platform::host_path(file)) ? file : at;
+    return InstallJob::quoted(shown) + ": " + error->cause();
 }
 
 /// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
@@ -444,15 +462,19 @@ void InstallJob::copy()
         }
     }
     std::vector<std::string> still_failed;
+    std::string first_why;
     for (const auto& [file, new_path] : copy_failed) {
         if (!copy_file(file, new_path)) {
+            if (still_failed.empty()) {
+                first_why = m_copy_error;
+            }
             still_failed.push_back(new_path);
         }
     }
     m_completed = true;
     // An install with files missing is no install: the shortcuts would point at nothing.
     if (!still_failed.empty()) {
-        report_failure(copy_failure_text(still_failed));
+        report_failure(copy_failure_text(still_failed, first_why));
         return;
     }
     if (succeeded) {
@@ -470,7 +492,7 @@ void InstallJob::report_failure(const std::string& why)
     }
 }
 
-std::string InstallJob::copy_failure_text(const std::vector<std::string>& missing)
+std::string InstallJob::copy_failure_text(const std::vector<std::string>& missing, const std::string& first_why)
 {
     constexpr std::size_t named = 3;
     std::string text
@@ -480,6 +502,10 @@ std::string InstallJob::copy_failure_text(const std::vector<std::string>& missin
     }
     if (missing.size() > named) {
         text += " and " + std::to_string(missing.size() - named) + " more";
+    }
+    // Last, where a line shortened in its paths still shows it.
+    if (!first_why.empty()) {
+        text += (missing.size() == 1 ? "; " : "; the first: ") + first_why;
     }
     return text;
 }
@@ -505,6 +531,7 @@ bool InstallJob::copy_file(const std::string& file, const std::string& new_path)
         return true;
     } catch (const std::exception& e) {
         print(e.what());
+        m_copy_error = copy_error(e, file, new_path);
         return false;
     }
 }
