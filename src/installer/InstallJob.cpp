@@ -5,6 +5,7 @@
 #include "platform/Entry.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/HostPath.h"
 #include "platform/System.h"
 #include "platform/TargetTree.h"
 #include "platform/WinPath.h"
@@ -59,6 +60,72 @@ bool is_root(const std::string& normalised)
 {
     const std::string rest = winpath::split_drive(normalised).second;
     return rest.empty() || rest == "\\";
+}
+
+/// Why the client folder `target` cannot be made: the nearest of the folders above it that exists is none (a
+/// file, a link to one or a link that leads nowhere), or its drive or share is not there. Empty when the way is
+/// open; the folders still missing are made by the copy. Taken from the root down, so that no path below a file
+/// is ever looked up.
+std::string blocked_way(const std::string& target)
+{
+    const std::string full = winpath::normalize(platform::full_path(target));
+    const auto [drive, rest] = winpath::split_drive(full);
+    const bool share = drive.size() > 2;
+    const std::string named = share ? "the network share " + InstallJob::quoted(drive)
+        : drive.empty()             ? std::string("the root folder")
+                                    : "the drive " + drive;
+    const std::string root = drive + '\\';
+    platform::PathKind kind = platform::PathKind::None;
+    try {
+        kind = platform::examine(root).kind;
+    } catch (const std::exception& e) {
+        return named + " cannot be reached: " + platform::cause_of(e);
+    }
+    if (kind != platform::PathKind::Folder) {
+        return named + (share ? " cannot be reached" : " does not exist");
+    }
+    // Every name but the client folder's own, which the removal takes whatever it is.
+    std::string folder = root;
+    for (std::size_t i = 0; i < rest.size();) {
+        const auto end = std::min(rest.find('\\', i), rest.size());
+        if (end == rest.size()) {
+            break;
+        }
+        if (end > i) {
+            folder = winpath::join(folder, rest.substr(i, end - i));
+            platform::Entry entry;
+            try {
+                entry = platform::examine(folder);
+            } catch (const std::exception& e) {
+                return InstallJob::quoted(folder) + " cannot be looked at: " + platform::cause_of(e);
+            }
+            if (entry.kind == platform::PathKind::None) {
+                return entry.link ? InstallJob::quoted(folder) + " is a link that leads nowhere" : std::string();
+            }
+            if (entry.kind != platform::PathKind::Folder) {
+                return InstallJob::quoted(folder) + " is not a folder";
+            }
+        }
+        i = end + 1;
+    }
+    return {};
+}
+
+/// Why a file could not be copied, for a message that names the file's target itself: the system's description,
+/// after the path it names where that is another one.
+std::string copy_error(const std::exception& e, const std::string& file, const std::string& new_path)
+{
+    const auto* error = dynamic_cast<const platform::Error*>(&e);
+    if (error == nullptr || error->path().empty()) {
+        return e.what();
+    }
+    // The error names the path as the system was given it; the message names paths in the form of all others.
+    const std::string at = winpath::normalize(error->path());
+    if (at == winpath::normalize(platform::host_path(new_path))) {
+        return error->cause();
+    }
+    const std::string shown = at == winpath::normalize(platform::host_path(file)) ? file : at;
+    return InstallJob::quoted(shown) + ": " + error->cause();
 }
 
 /// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
@@ -184,10 +251,15 @@ void InstallJob::get_full_files(const std::vector<std::string>& file_list)
         } catch (const platform::Error& e) {
             throw platform::Error("the payload entry " + quoted(path) + " cannot be examined: " + e.cause());
         }
+        // Gone since it was listed, or a link that leads nowhere: nothing is copied, so nothing depends on the old
+        // client folder either.
+        if (entry.kind == platform::PathKind::None) {
+            return;
+        }
         check_against_target(path, entry);
         switch (entry.kind) {
         case platform::PathKind::None:
-            return; // gone since it was listed, or a link that leads nowhere
+            return; // taken above
         case platform::PathKind::File:
             text += path.size();
             if (text > max_listed_text) {
@@ -248,6 +320,10 @@ std::string InstallJob::look_at_target()
     m_target_way.clear();
     const std::string head = "refusing to replace the target folder " + quoted(new_file) + ": ";
     try {
+        // The copy makes the client folder only after the client has been ended and the old folder removed.
+        if (const std::string why = blocked_way(new_file); !why.empty()) {
+            return head + why;
+        }
         // The removal cannot take a file, and the copy would fail on every file below it after the client was
         // ended: a file the user keeps there is theirs. A link in that place is replaced, never followed.
         const platform::Entry entry = platform::examine(new_file);
@@ -386,15 +462,19 @@ void InstallJob::copy()
         }
     }
     std::vector<std::string> still_failed;
+    std::string first_why;
     for (const auto& [file, new_path] : copy_failed) {
         if (!copy_file(file, new_path)) {
+            if (still_failed.empty()) {
+                first_why = m_copy_error;
+            }
             still_failed.push_back(new_path);
         }
     }
     m_completed = true;
     // An install with files missing is no install: the shortcuts would point at nothing.
     if (!still_failed.empty()) {
-        report_failure(copy_failure_text(still_failed));
+        report_failure(copy_failure_text(still_failed, first_why));
         return;
     }
     if (succeeded) {
@@ -412,7 +492,7 @@ void InstallJob::report_failure(const std::string& why)
     }
 }
 
-std::string InstallJob::copy_failure_text(const std::vector<std::string>& missing)
+std::string InstallJob::copy_failure_text(const std::vector<std::string>& missing, const std::string& first_why)
 {
     constexpr std::size_t named = 3;
     std::string text
@@ -422,6 +502,10 @@ std::string InstallJob::copy_failure_text(const std::vector<std::string>& missin
     }
     if (missing.size() > named) {
         text += " and " + std::to_string(missing.size() - named) + " more";
+    }
+    // Last, where a line shortened in its paths still shows it.
+    if (!first_why.empty()) {
+        text += (missing.size() == 1 ? "; " : "; the first: ") + first_why;
     }
     return text;
 }
@@ -447,6 +531,7 @@ bool InstallJob::copy_file(const std::string& file, const std::string& new_path)
         return true;
     } catch (const std::exception& e) {
         print(e.what());
+        m_copy_error = copy_error(e, file, new_path);
         return false;
     }
 }
@@ -500,8 +585,8 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
         return head + "the path holds a double quote or a control character";
     }
     // The shell would remove the folder that the expanded text names.
-    if (shell_would_expand(target)) {
-        return head + "the command shell would read a %NAME% in it as a variable";
+    if (const std::string name = shell_variable(target); !name.empty()) {
+        return head + "the command shell may read " + name + " in it as a variable";
     }
     const std::string normal = winpath::normalize(target);
     const std::string rest = winpath::split_drive(normal).second;
@@ -536,31 +621,22 @@ std::string InstallJob::refusal(const std::string& target, const std::string& pa
     return {};
 }
 
-bool InstallJob::shell_would_expand(const std::string& text)
+std::string InstallJob::shell_variable(const std::string& text)
 {
-    // Set or not, these are the shell's own.
-    static const char* const dynamic[] = { "cd",         "date",
-                                           "time",       "random",
-                                           "errorlevel", "cmdextversion",
-                                           "cmdcmdline", "__cd__",
-                                           "__appdir__", "highestnumanodenumber" };
-    // On a command line (not in a batch file) the shell leaves %NAME% of an unset NAME as it is, and %% too.
-    // Every text between two neighbouring % is a name it may try.
+    // The shell's environment is not the installer's: it sets names of its own (PROMPT), has dynamic ones (CD,
+    // RANDOM), and a name unset now may be set by the time it runs. So whatever lies between two neighbouring %
+    // counts, as the shell tries every such text as a name; "%%" encloses nothing, and a lone % starts nothing.
     for (auto open = text.find('%'); open != std::string::npos;) {
         const auto close = text.find('%', open + 1);
         if (close == std::string::npos) {
             break;
         }
-        // %NAME:~1,2% and %NAME:a=b% take a part of the value or change it.
-        const std::string name = text.substr(open + 1, std::min(text.find(':', open + 1), close) - open - 1);
-        if (!name.empty()
-            && (platform::environment(name)
-                || std::find(std::begin(dynamic), std::end(dynamic), ascii_lower(name)) != std::end(dynamic))) {
-            return true;
+        if (close > open + 1) {
+            return text.substr(open, close - open + 1);
         }
         open = close;
     }
-    return false;
+    return {};
 }
 
 std::string InstallJob::path_length_refusal(const std::string& target, const std::string& payload,

@@ -77,7 +77,7 @@ public:
     /// cannot be created.
     void copy();
     /// Copies one file below new_file, never through a link there; prints the error and yields false
-    /// when it fails.
+    /// when it fails, keeping why for the run's failure.
     bool copy_file(const std::string& file, const std::string& new_path);
     /// Ends the named processes (exact image names) and their own descendants; the first
     /// error stops it and is printed.
@@ -90,9 +90,9 @@ public:
     /// Why removing `target` before copying `payload` would be unsafe; empty when it is not. Looks
     /// at the text and at what the system resolves both paths to.
     static std::string refusal(const std::string& target, const std::string& payload);
-    /// True when the command shell would change the text: it expands %NAME% (and %NAME:...%) where NAME is set
-    /// in the environment it inherits, or is one of its own dynamic names such as CD or RANDOM.
-    static bool shell_would_expand(const std::string& text);
+    /// The first %NAME% (or %NAME:...%) of the text, two neighbouring % around some text, which the command shell
+    /// may read as a variable, set or not; empty when there is none.
+    static std::string shell_variable(const std::string& text);
     /// Why a payload whose files are `files` cannot be copied below `target` on this system: the longest
     /// target path is longer than the system opens. Empty when every path fits.
     static std::string path_length_refusal(const std::string& target, const std::string& payload,
@@ -103,8 +103,9 @@ public:
     /// The text with control characters written out (\n, \x1b), so that none hides in a console
     /// line or acts on the terminal.
     static std::string printable(const std::string& text);
-    /// What failed() says when files still could not be copied after the retry: how many, the first few.
-    static std::string copy_failure_text(const std::vector<std::string>& missing);
+    /// What failed() says when files still could not be copied after the retry: how many, the first few, and
+    /// last why the first of them failed (`first_why`, as copy_file found it; nothing when empty).
+    static std::string copy_failure_text(const std::vector<std::string>& missing, const std::string& first_why);
 
     /// The command line that ends the processes of one image name.
     std::string kill_command(const std::string& image_name) const;
@@ -131,4 +132,7 @@ private:
     std::set<platform::FolderId> m_target_way;
     /// The tree of new_file while copy() runs, so that copy_file writes through the same handles.
     platform::TargetTree* m_tree = nullptr;
+    /// Why copy_file last failed: the system's description, after the path it names where that is not the
+    /// target's.
+    std::string m_copy_error;
 };

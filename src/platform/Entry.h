@@ -24,8 +24,8 @@ struct Entry {
 /// One folder of the file system, whatever path leads to it: an Entry's volume and index.
 using FolderId = std::pair<std::uint64_t, std::uint64_t>;
 
-/// The object the path names, links followed. Nothing there (a dangling link included) is kind
-/// None; any other failure to examine it throws, so that nothing unexamined is silently passed over.
+/// The object the path names, links followed. Nothing there (a dangling link included, with `link` set) is
+/// kind None; any other failure to examine it throws, so that nothing unexamined is silently passed over.
 /// The volume and index are filled in for folders.
 Entry examine(const std::string& path);
 

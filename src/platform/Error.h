@@ -16,15 +16,20 @@ public:
     Error(const std::string& cause, const std::string& path)
         : std::runtime_error(cause + ": " + path)
         , m_cause(cause)
+        , m_path(path)
     {
     }
 
     /// The system's description without the path, for a message that names the path itself; what() when the
     /// two were not given apart.
     std::string cause() const { return m_cause.empty() ? std::string(what()) : m_cause; }
+    /// The path the failure names, as the system was given it (the host path); empty when the two were not given
+    /// apart.
+    const std::string& path() const { return m_path; }
 
 private:
     std::string m_cause;
+    std::string m_path;
 };
 
 /// Throws the system error `code` (an errno value; on Windows a GetLastError code) met on `path`, which every

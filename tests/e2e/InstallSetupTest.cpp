@@ -3,6 +3,7 @@
 #include "platform/HostPath.h"
 #include "platform/System.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -731,6 +732,43 @@ TEST_F(FailedInstall, LinkLeftInAFolderTheUserCannotEmptyIsNotWrittenThrough)
     expect_nothing_finished();
 }
 
+TEST_F(FailedInstall, WhyAFileCouldNotBeCopiedIsSaidWhereAScriptReads)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the case needs a second user, made with setpriv as root";
+    }
+    const fs::path payload = fs::path(scratch.path()) / "payload";
+    const fs::path locked = payload / "plugins" / "locked.dll";
+    write_file((payload / "VtLauncher.exe").string(), "launcher");
+    write_file(locked.string(), "only root reads this");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    for (const auto& e : fs::recursive_directory_iterator(scratch.path())) {
+        ::lchown(e.path().c_str(), 65534, 65534);
+    }
+    ::lchown(scratch.path().c_str(), 65534, 65534);
+    ::lchown(locked.c_str(), 0, 0);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+
+    const auto r = run({ "--reuid=65534", "--regid=65534", "--clear-groups", "--", installer_for_others(), "--quiet",
+                         "--install_dir", QString::fromStdString(apps.string()) },
+                       "/usr/bin/setpriv");
+
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    // Each attempt's error stays on standard output, as the system gives it.
+    const std::string attempt = platform::error_text(EACCES) + ": " + locked.string();
+    const auto first = r.out.find(attempt);
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(attempt, first + attempt.size()), std::string::npos) << r.out;
+    // The outcome, after the tools' own lines, names the file and last why it failed.
+    expect_said_once("could not be copied", r);
+    EXPECT_THAT(r.err,
+                testing::EndsWith("\n1 file could not be copied: \""
+                                  + shown(apps / "VtClient" / "plugins" / "locked.dll") + "\"; \"" + shown(locked)
+                                  + "\": " + platform::error_text(EACCES) + "\n"));
+    expect_nothing_finished();
+}
+
 TEST_F(FailedInstall, TargetThatReachesThePayloadThroughALinkOrADriveIsRefused)
 {
     const fs::path real = fs::path(scratch.path()) / "real";
@@ -1091,7 +1129,7 @@ INSTANTIATE_TEST_SUITE_P(
                      } },
         HostileCase{ "VariableInTheTarget",
                      [](Hostile& h) {
-                         HostileRun how = h.plain({ "%NAME%" });
+                         HostileRun how = h.plain({ "the command shell may read %HOME% in it as a variable" });
                          how.args[2] = QString::fromStdString(h.root().string() + "/%HOME%");
                          return how;
                      } },

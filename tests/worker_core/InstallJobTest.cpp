@@ -5,6 +5,7 @@
 #include "Tree.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/HostPath.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 
@@ -13,11 +14,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
 using winpath::join;
 
@@ -119,21 +122,44 @@ TEST_F(InstallRun, SingleFilePayloadLandsInTheTargetUnderItsOwnName)
     EXPECT_THAT(job.current_local_files, ElementsAre(winpath::normalize(file)));
 }
 
-TEST_F(InstallRun, FileFailingInBothPassesMakesTheInstallAFailureThatNamesIt)
+struct CopyFailureRow {
+    const char* name;
+    /// Makes b.txt of the payload fail in both passes; may replace the job's shell.
+    std::function<void(InstallJob& job, const std::string& payload, const std::string& target)> make;
+    /// The path that the system's error names, below the scratch folder.
+    std::function<std::string(const std::string& payload, const std::string& target)> named;
+};
+
+void PrintTo(const CopyFailureRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class CopyFailure : public InstallRun, public testing::WithParamInterface<CopyFailureRow>
+{
+};
+
+TEST_P(CopyFailure, MakesTheInstallAFailureThatNamesTheFileAndEndsWithWhy)
 {
     tree::put(join(payload, "a.txt"), "A");
     tree::put(join(payload, "b.txt"), "B");
     tree::put(join(payload, "c.txt"), "C");
-    // A folder that cannot be replaced by a file makes b.txt fail in both passes.
-    tree::make_folder(join(target, "b.txt", "b.txt"));
+    InstallJob job = recording_job(r, payload, target);
+    GetParam().make(job, payload, target);
 
-    recording_job(r, payload, target).run();
+    job.run();
 
     EXPECT_EQ(r.commands, expected_commands(target));
-    // Each attempt's error is printed; the outcome is the receiver's to tell, once.
+    // Each attempt's error is printed as the system gives it; the outcome is the receiver's to tell, once.
     ASSERT_EQ(r.printed.size(), 2u);
     EXPECT_EQ(r.printed[0], r.printed[1]);
-    const std::string why = "1 file could not be copied: \"" + join(target, "b.txt") + "\"";
+    const std::string named = winpath::normalize(GetParam().named(payload, target));
+    const std::string at = ": " + platform::host_path(named);
+    ASSERT_THAT(r.printed[0], EndsWith(at));
+    const std::string cause = r.printed[0].substr(0, r.printed[0].size() - at.size());
+    // Why comes last, where a line shortened in its paths still shows it.
+    const std::string why = "1 file could not be copied: " + InstallJob::quoted(join(target, "b.txt")) + "; "
+        + InstallJob::quoted(named) + ": " + cause;
     const std::vector<std::string> after_shell(r.events.begin() + 5, r.events.end());
     EXPECT_THAT(after_shell,
                 ElementsAre("progress 33", "print " + r.printed[0], "progress 66", "progress 100",
@@ -141,6 +167,26 @@ TEST_F(InstallRun, FileFailingInBothPassesMakesTheInstallAFailureThatNamesIt)
     EXPECT_EQ(tree::get(join(target, "a.txt")), "A");
     EXPECT_EQ(tree::get(join(target, "c.txt")), "C");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, CopyFailure,
+    testing::Values(
+        // The error names the payload file.
+        CopyFailureRow{ "PayloadFileGoneWhileTheOldClientWasRemoved",
+                        [](InstallJob& job, const std::string& payload, const std::string&) {
+                            job.shell = [shell = job.shell, payload](const std::string& line) {
+                                std::filesystem::remove(tree::host(join(payload, "b.txt")));
+                                return shell(line);
+                            };
+                        },
+                        [](const std::string& payload, const std::string&) { return join(payload, "b.txt"); } },
+        // A folder that cannot be replaced by a file: the error names the place inside it that the copy went for.
+        CopyFailureRow{ "FolderInTheFilesPlace",
+                        [](InstallJob&, const std::string&, const std::string& target) {
+                            tree::make_folder(join(target, "b.txt", "b.txt"));
+                        },
+                        [](const std::string&, const std::string& target) { return join(target, "b.txt", "b.txt"); } }),
+    [](const testing::TestParamInfo<CopyFailureRow>& info) { return std::string(info.param.name); });
 
 TEST_F(InstallRun, FileThatFailsOnlyOnceStillCompletes)
 {
@@ -165,6 +211,7 @@ TEST_F(InstallRun, FileThatFailsOnlyOnceStillCompletes)
 struct MissingRow {
     const char* name;
     std::size_t count;
+    std::string first_why;
     const char* expected;
 };
 
@@ -177,20 +224,29 @@ class CopyFailureText : public testing::TestWithParam<MissingRow>
 {
 };
 
-TEST_P(CopyFailureText, CountsAllAndNamesTheFirstThree)
+TEST_P(CopyFailureText, CountsAllNamesTheFirstThreeAndEndsWithWhyTheFirstFailed)
 {
     std::vector<std::string> missing;
     for (std::size_t i = 0; i < GetParam().count; ++i) {
         missing.push_back("f" + std::to_string(i + 1));
     }
-    EXPECT_EQ(InstallJob::copy_failure_text(missing), GetParam().expected);
+    EXPECT_EQ(InstallJob::copy_failure_text(missing, GetParam().first_why), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Worker, CopyFailureText,
-    testing::Values(MissingRow{ "One", 1, "1 file could not be copied: \"f1\"" },
-                    MissingRow{ "Three", 3, "3 files could not be copied: \"f1\", \"f2\", \"f3\"" },
-                    MissingRow{ "Five", 5, "5 files could not be copied: \"f1\", \"f2\", \"f3\" and 2 more" }),
+    testing::Values(MissingRow{ "One", 1, "[Errno 28] No space left on device",
+                                "1 file could not be copied: \"f1\"; [Errno 28] No space left on device" },
+                    MissingRow{ "OneWhosePayloadFileFailed", 1, "\"p1\": [Errno 13] Permission denied",
+                                "1 file could not be copied: \"f1\"; \"p1\": [Errno 13] Permission denied" },
+                    MissingRow{
+                        "Three", 3, "\"p1\": [Errno 13] Permission denied",
+                        "3 files could not be copied: \"f1\", \"f2\", \"f3\"; the first: \"p1\": [Errno 13] Permission "
+                        "denied" },
+                    MissingRow{ "Five", 5, "[Errno 5] Input/output error",
+                                "5 files could not be copied: \"f1\", \"f2\", \"f3\" and 2 more; the first: [Errno 5] "
+                                "Input/output error" },
+                    MissingRow{ "NothingToSayWhy", 2, "", "2 files could not be copied: \"f1\", \"f2\"" }),
     [](const testing::TestParamInfo<MissingRow>& info) { return std::string(info.param.name); });
 
 TEST(Printable, WritesOutEveryControlCharacter)
@@ -493,17 +549,64 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalRow{ "PayloadInOtherCase", R"(d:\x\VTCLIENT)", R"(D:\X\VtClient)", true },
                     RefusalRow{ "PayloadBelow", R"(D:\VtClient)", R"(d:\vtclient\payload)", true },
                     RefusalRow{ "PayloadOnTheDriveRoot", R"(D:\x\VtClient)", R"(D:\)", true },
-                    RefusalRow{ "LineEnd", "D:\\x\nD:\\VtClient", R"(C:\payload)", true },
-                    // The command shell expands %NAME% where NAME is set, and its own dynamic names; the rest of
-                    // the text stays as it is.
-                    RefusalRow{ "EnvironmentVariable", R"(%PATH%\VtClient)", R"(C:\payload)", true },
-                    RefusalRow{ "PartOfAVariable", R"(D:\x%PATH:~0,1%\VtClient)", R"(C:\payload)", true },
-                    RefusalRow{ "ShellsOwnVariable", R"(D:\%CD%\VtClient)", R"(C:\payload)", true },
-                    RefusalRow{ "PercentSign", R"(D:\50%off\VtClient)", R"(C:\payload)", false },
-                    RefusalRow{ "UnsetVariable", R"(D:\%VT_UNSET_4711%\VtClient)", R"(C:\payload)", false },
-                    RefusalRow{ "TwoPercentSigns", R"(D:\a%%b\VtClient)", R"(C:\payload)", false },
-                    RefusalRow{ "UnsetBeforeASetOne", R"(D:\%VT_UNSET_4711%PATH%\VtClient)", R"(C:\payload)", true }),
+                    RefusalRow{ "LineEnd", "D:\\x\nD:\\VtClient", R"(C:\payload)", true }),
     [](const testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+struct ShellPercentRow {
+    const char* name;
+    std::string folder; ///< below the scratch folder; the client folder is its VtClient
+    /// The %NAME% that the refusal names; empty where the install goes ahead.
+    std::string names;
+};
+
+void PrintTo(const ShellPercentRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class PercentInTheTarget : public testing::TestWithParam<ShellPercentRow>
+{
+};
+
+// "rd" runs in a shell whose environment the installer cannot know: the shell sets PROMPT for itself, and a name
+// unset now may be set when it runs. A name it expands would make it remove another folder.
+TEST_P(PercentInTheTarget, TwoPercentSignsAroundANameAreRefusedWhateverTheEnvironmentHolds)
+{
+    TempDir tmp;
+    const std::string payload = join(tmp.path(), "payload");
+    const std::string target = join(tmp.path(), GetParam().folder, "VtClient");
+    tree::put(join(payload, "VtLauncher.exe"), "new");
+    const auto before = tree::entries(tmp.path());
+    Record r;
+
+    recording_job(r, payload, target).run();
+
+    if (GetParam().names.empty()) {
+        EXPECT_THAT(r.failures, ElementsAre());
+        EXPECT_EQ(r.commands, expected_commands(target));
+        EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "new");
+    } else {
+        EXPECT_THAT(r.failures, ElementsAre(HasSubstr("the command shell may read " + GetParam().names + " in it")));
+        EXPECT_TRUE(r.commands.empty());
+        EXPECT_EQ(tree::entries(tmp.path()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, PercentInTheTarget,
+    testing::Values(ShellPercentRow{ "NameTheShellSetsForItself", "a%PROMPT%b", "%PROMPT%" },
+                    ShellPercentRow{ "NameOfOneLetter", "%x%", "%x%" },
+                    ShellPercentRow{ "UnsetName", "%VT_UNSET_4711%", "%VT_UNSET_4711%" },
+                    ShellPercentRow{ "SetName", "%PATH%", "%PATH%" },
+                    ShellPercentRow{ "ShellsOwnDynamicName", "%CD%", "%CD%" },
+                    ShellPercentRow{ "PartOfAVariable", "x%PATH:~0,1%", "%PATH:~0,1%" },
+                    // Names may hold a separator.
+                    ShellPercentRow{ "AcrossTwoFolders", R"(a%b\c%d)", R"(%b\c%)" },
+                    ShellPercentRow{ "ThreeAroundTwoNames", "a%b%c%d", "%b%" },
+                    ShellPercentRow{ "NameAfterAPair", "a%%b%c", "%b%" },
+                    ShellPercentRow{ "OnePercentSign", "50%off", "" }, ShellPercentRow{ "PercentSignAlone", "%", "" },
+                    ShellPercentRow{ "TwoInARow", "a%%b", "" }, ShellPercentRow{ "ThreeInARow", "a%%%b", "" }),
+    [](const testing::TestParamInfo<ShellPercentRow>& info) { return std::string(info.param.name); });
 
 struct TargetRow {
     const char* name;

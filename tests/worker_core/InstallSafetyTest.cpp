@@ -139,6 +139,124 @@ TEST(AliasedTarget, LinksThatLeadElsewhereAreAccepted)
     EXPECT_EQ(tree::get(s.at(R"(games\VtClient\a.txt)")), "payload");
 }
 
+/// A drive that names nothing here, as "Q:"; empty where every letter names a folder, as on a host that maps
+/// every drive to its root.
+std::string missing_drive()
+{
+    for (char letter = 'Z'; letter >= 'D'; --letter) {
+        const std::string drive = std::string(1, letter) + ':';
+        if (platform::kind_or_none(drive + '\\') == platform::PathKind::None) {
+            return drive;
+        }
+    }
+    return {};
+}
+
+struct WayRow {
+    const char* name;
+    /// Builds the case in the scratch folder and yields the target; empty where this host cannot make it.
+    std::function<std::string(const Scratch&)> make;
+    /// What the refusal says; empty where the install goes ahead.
+    std::function<std::string(const Scratch&, const std::string& target)> says;
+};
+
+void PrintTo(const WayRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class WayToTheClientFolder : public testing::TestWithParam<WayRow>
+{
+};
+
+// The copy makes the client folder only after the client has been ended and the old folder removed: a folder
+// that cannot be made there must be found before.
+TEST_P(WayToTheClientFolder, IsOpenOrRefusedBeforeAnythingIsEnded)
+{
+    Scratch s;
+    const std::string payload = s.at("payload");
+    tree::put(join(payload, "VtLauncher.exe"), "new");
+    const std::string target = GetParam().make(s);
+    if (target.empty()) {
+        GTEST_SKIP() << "this case cannot be made here";
+    }
+    const std::string says = GetParam().says(s, target);
+    const auto before = tree::entries(s.tmp.path());
+
+    const Outcome o = run_job(payload, target);
+
+    if (says.empty()) {
+        EXPECT_THAT(o.failures, ElementsAre());
+        EXPECT_EQ(o.commands.size(), 5u);
+        EXPECT_EQ(tree::get(join(target, "VtLauncher.exe")), "new");
+    } else {
+        EXPECT_THAT(o.failures, ElementsAre(testing::AllOf(HasSubstr("refusing"), HasSubstr(says))));
+        EXPECT_TRUE(o.commands.empty());
+        EXPECT_EQ(tree::entries(s.tmp.path()), before);
+    }
+}
+
+/// How the refusal names a path of the scratch folder: made full and normalised, as the check walks it.
+std::string named(const Scratch& s, const std::string& relative)
+{
+    return InstallJob::quoted(winpath::normalize(s.at(relative)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, WayToTheClientFolder,
+    testing::Values(
+        WayRow{ "DriveThatDoesNotExist",
+                [](const Scratch&) {
+                    const std::string drive = missing_drive();
+                    return drive.empty() ? drive : drive + R"(\Apps\VtClient)";
+                },
+                [](const Scratch&, const std::string& target) {
+                    return "the drive " + target.substr(0, 2) + " does not exist";
+                } },
+        // Where every drive is the one root, a share's text names a folder there, which is not this test's to write.
+        WayRow{ "ShareThatCannotBeReached",
+                [](const Scratch&) {
+                    return missing_drive().empty() ? std::string()
+                                                   : std::string(R"(\\vt-no-such-server.invalid\share\VtClient)");
+                },
+                [](const Scratch&, const std::string&) {
+                    return std::string(R"(the network share "\\vt-no-such-server.invalid\share" cannot be reached)");
+                } },
+        WayRow{ "BelowAFile",
+                [](const Scratch& s) {
+                    tree::put(s.at("afile.txt"), "the user's");
+                    return s.at(R"(afile.txt\VtClient)");
+                },
+                [](const Scratch& s, const std::string&) { return named(s, "afile.txt") + " is not a folder"; } },
+        WayRow{ "FurtherBelowAFile",
+                [](const Scratch& s) {
+                    tree::put(s.at("afile.txt"), "the user's");
+                    return s.at(R"(afile.txt\sub\VtClient)");
+                },
+                [](const Scratch& s, const std::string&) { return named(s, "afile.txt") + " is not a folder"; } },
+        WayRow{ "BelowALinkToAFile",
+                [](const Scratch& s) {
+                    tree::put(s.at("afile.txt"), "the user's");
+                    return link(s.at("lnk"), s.at("afile.txt")) ? s.at(R"(lnk\VtClient)") : std::string();
+                },
+                [](const Scratch& s, const std::string&) { return named(s, "lnk") + " is not a folder"; } },
+        WayRow{
+            "BelowALinkThatLeadsNowhere",
+            [](const Scratch& s) {
+                return link(s.at("lnk"), s.at("gone")) ? s.at(R"(lnk\new\VtClient)") : std::string();
+            },
+            [](const Scratch& s, const std::string&) { return named(s, "lnk") + " is a link that leads nowhere"; } },
+        // The missing folders are made by the copy; a link to a folder is a folder.
+        WayRow{ "FoldersStillMissing", [](const Scratch& s) { return s.at(R"(new\deeper\VtClient)"); },
+                [](const Scratch&, const std::string&) { return std::string(); } },
+        WayRow{ "BelowALinkToAFolder",
+                [](const Scratch& s) {
+                    tree::make_folder(s.at("games"));
+                    return link(s.at("lnk"), s.at("games")) ? s.at(R"(lnk\new\VtClient)") : std::string();
+                },
+                [](const Scratch&, const std::string&) { return std::string(); } }),
+    [](const testing::TestParamInfo<WayRow>& info) { return std::string(info.param.name); });
+
 // Windows takes "..\" off the text before it looks at the disk: "a\lnk\.." is "a", wherever "lnk" leads. So
 // must every step here: the removal acting on the link's target's parent while the copy writes to "a" would
 // remove someone else's folder and copy over an old client that was never removed.

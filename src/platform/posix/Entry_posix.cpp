@@ -87,7 +87,7 @@ Entry examine(const std::string& path)
     if (result != 0) {
         const int err = errno;
         if (err == ENOENT) {
-            return {};
+            return entry; // nothing there, or a link that leads nowhere
         }
         fail(err, host);
     }

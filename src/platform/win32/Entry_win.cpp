@@ -137,7 +137,7 @@ Entry examine(const std::string& path)
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD err = GetLastError();
             if (names_nothing(err)) {
-                return {}; // a link that leads nowhere
+                return entry; // a link that leads nowhere
             }
             fail(err, path);
         }

@@ -231,6 +231,26 @@ INSTANTIATE_TEST_SUITE_P(Worker, UnreadablePayload,
                                          UnreadableCase{ "Subfolder", "private/payload/sub", "private/payload/sub" }),
                          [](const testing::TestParamInfo<UnreadableCase>& row) { return std::string(row.param.name); });
 
+// Whether the client folder can be made where its user may not look cannot be told: refused before anything is
+// ended, whatever is behind that folder.
+TEST(ClientFolderBelowAFolderTheUserMayNotSearch, IsRefusedBeforeAnythingIsEnded)
+{
+    TempDir tmp;
+    const std::string payload = join(tmp.path(), "payload");
+    const std::string closed = join(tmp.path(), "closed");
+    tree::put(join(payload, "VtLauncher.exe"), "new");
+    tree::put(join(closed, "Apps", "VtClient", "VtLauncher.exe"), "old client");
+    fs::permissions(tree::host(closed), geteuid() == 0 ? fs::perms::owner_all : fs::perms::none,
+                    fs::perm_options::replace);
+
+    for (const char* below : { R"(Apps\VtClient)", R"(new\VtClient)" }) {
+        EXPECT_EQ(fails_saying(payload, join(closed, below), std::strerror(EACCES)), "") << below;
+    }
+    fs::permissions(tree::host(closed), fs::perms::owner_all, fs::perm_options::replace);
+
+    EXPECT_EQ(tree::get(join(closed, "Apps", "VtClient", "VtLauncher.exe")), "old client");
+}
+
 /// The listing's bounds as the installer states them, written out rather than read from it, so that a bound
 /// moved by mistake shows.
 constexpr std::size_t k_most_folders = 50000;
