@@ -32,6 +32,14 @@ private:
 /// it, the host path; on Windows that is the Windows-form text the caller gave.
 [[noreturn]] void fail(int code, const std::string& path);
 
+/// Throws the error for something at `path` that is no regular file (a folder, a pipe, a device) where only a
+/// file's bytes will do.
+[[noreturn]] void fail_not_regular(const std::string& path);
+
+/// Throws the error for a file at `path` that has more than one link: another name of someone's file, which must
+/// be neither written nor held as if it were ours.
+[[noreturn]] void fail_more_than_one_link(const std::string& path);
+
 /// The description of a failure without the path that it names, for a message that names the path itself:
 /// Error::cause() for a platform::Error, what() for anything else.
 std::string cause_of(const std::exception& e);

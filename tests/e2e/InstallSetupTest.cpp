@@ -905,6 +905,12 @@ class Hostile : public E2e
 public:
     fs::path root() const { return scratch.path(); }
     fs::path pointer_file() const { return appdata / "VtClient" / "tmp.txt"; }
+    /// The user's install lock, its folder made.
+    fs::path lock_file() const
+    {
+        fs::create_directories(config_home / "VantoraInstaller");
+        return config_home / "VantoraInstaller" / "install.lock";
+    }
     void point_payload_to(const fs::path& folder) { point_to(folder); }
 
 protected:
@@ -1122,6 +1128,19 @@ INSTANTIATE_TEST_SUITE_P(
                          }
                          h.point_payload_to(far);
                          return h.plain({ "the payload folder \"", std::strerror(ENAMETOOLONG) });
+                     } },
+        // Another name of someone's file in the lock's place: the lock would write its folder into that file.
+        HostileCase{ "HardLinkInPlaceOfTheLock",
+                     [](Hostile& h) {
+                         fs::create_hard_link(h.root() / "other" / "keep.txt", h.lock_file());
+                         return h.plain({ "cannot take the install lock: Has more than one link, left as it is: "
+                                          + h.lock_file().string() });
+                     } },
+        HostileCase{ "LinkInPlaceOfTheLock",
+                     [](Hostile& h) {
+                         fs::create_symlink(h.root() / "other" / "keep.txt", h.lock_file());
+                         return h.plain({ "cannot take the install lock: " + platform::error_text(ELOOP) + ": "
+                                          + h.lock_file().string() });
                      } }),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
