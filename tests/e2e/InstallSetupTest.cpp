@@ -1443,4 +1443,53 @@ TEST_F(E2e, EndsOnlyTheClientProcessesOfItsOwnRun)
     expect_mirror(payload, apps / "VtClient");
 }
 
+// --- standard streams closed by the caller ------------------------------------------------------------------
+
+struct ClosedCase {
+    const char* name;
+    const char* closes; ///< the shell's redirections that close the streams
+    bool quiet; ///< a quiet install into Apps; otherwise --help
+    int exit_code;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StreamsClosedByTheCaller : public E2e, public testing::WithParamInterface<ClosedCase>
+{
+};
+
+/// A closed stream's number is the first that the system gives a file: the install lock, which the console's lines
+/// would then be written into, and which a later refusal would quote as the folder.
+TEST_P(StreamsClosedByTheCaller, KeepTheirLinesOutOfEveryFileAndAWriteStillFails)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    write_file(apps / "VtClient" / "VtLauncher.exe", "old client");
+    QStringList args = { "-c", QString("exec \"$0\" \"$@\" ") + GetParam().closes,
+                         QString::fromStdString(binary_dir() + "/InstallSetup") };
+    args += GetParam().quiet ? QStringList{ "--quiet", "--install_dir", QString::fromStdString(apps.string()) }
+                             : QStringList{ "--help" };
+
+    const auto r = run(args, "/bin/sh");
+
+    EXPECT_EQ(r.exit_code, GetParam().exit_code) << r.out << r.err;
+    if (GetParam().quiet) {
+        expect_mirror(payload, apps / "VtClient");
+        EXPECT_NE(read_hive().find("Uninstall\\Vantora"), std::string::npos);
+        EXPECT_EQ(read_whole(config_home / "VantoraInstaller" / "install.lock"), shown(apps / "VtClient"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, StreamsClosedByTheCaller,
+                         testing::Values(ClosedCase{ "QuietInstallWithoutOutput", ">&- 2>&-", true, 0 },
+                                         ClosedCase{ "QuietInstallWithoutAnyStream", "<&- >&- 2>&-", true, 0 },
+                                         // The help that cannot be written is no success.
+                                         ClosedCase{ "HelpWithoutStandardOutput", ">&-", false, 1 },
+                                         ClosedCase{ "HelpWithoutAnyStream", "<&- >&- 2>&-", false, 1 }),
+                         [](const testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
+
 } // namespace
