@@ -61,6 +61,15 @@ bool is_root(const std::string& normalised)
     return rest.empty() || rest == "\\";
 }
 
+/// Through the standard streams, which platform::set_up_console points at a console as UTF-16; one write, so a line
+/// of another thread never lands inside it.
+void write_line(std::ostream& out, const std::string& line)
+{
+    const std::string text = InstallJob::printable(line) + '\n';
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+}
+
 /// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
 std::string payload_problem(const std::string& payload, const std::exception& e)
 {
@@ -83,11 +92,12 @@ InstallJob::InstallJob()
 
 void InstallJob::print_line(const std::string& line)
 {
-    // Through std::cout, which platform::set_up_console points at a console as UTF-16; one write, so
-    // a line of another thread never lands inside it.
-    const std::string text = printable(line) + '\n';
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
+    write_line(std::cout, line);
+}
+
+void InstallJob::print_error_line(const std::string& line)
+{
+    write_line(std::cerr, line);
 }
 
 void InstallJob::run()

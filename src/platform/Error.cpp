@@ -26,4 +26,10 @@ std::string cause_of(const std::exception& e)
     return error != nullptr ? error->cause() : std::string(e.what());
 }
 
+std::string text_of(const std::exception& e)
+{
+    const auto* error = dynamic_cast<const Error*>(&e);
+    return error != nullptr ? error->text() : std::string(e.what());
+}
+
 } // namespace platform

@@ -11,19 +11,32 @@ namespace platform
 class Error : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& text)
+        : std::runtime_error(text)
+        , m_text(text)
+    {
+    }
+    explicit Error(const char* text)
+        : Error(std::string(text))
+    {
+    }
     /// A failure of the system on one path: what() is "<cause>: <path>".
     Error(const std::string& cause, const std::string& path)
         : std::runtime_error(cause + ": " + path)
+        , m_text(cause + ": " + path)
         , m_cause(cause)
     {
     }
 
     /// The system's description without the path, for a message that names the path itself; what() when the
     /// two were not given apart.
-    std::string cause() const { return m_cause.empty() ? std::string(what()) : m_cause; }
+    std::string cause() const { return m_cause.empty() ? m_text : m_cause; }
+    /// The whole text, a NUL in it included, where what() ends at the first one: a text that another program
+    /// wrote (the install lock's holder) may hold one, and the sentence around it must still reach its end.
+    const std::string& text() const { return m_text; }
 
 private:
+    std::string m_text;
     std::string m_cause;
 };
 
@@ -43,5 +56,8 @@ private:
 /// The description of a failure without the path that it names, for a message that names the path itself:
 /// Error::cause() for a platform::Error, what() for anything else.
 std::string cause_of(const std::exception& e);
+
+/// The whole text of a failure: Error::text() for a platform::Error, what() for anything else.
+std::string text_of(const std::exception& e);
 
 } // namespace platform
