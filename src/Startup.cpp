@@ -5,9 +5,12 @@
 #include "InstallConfig.h"
 #include "backend/plugins/ui/ImagePath.h"
 #include "backend/plugins/ui/LoadUi.h"
+#include "installer/ControlSpelling.h"
+#include "installer/InstallJob.h"
 #include "installer/OSThread.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
+#include "platform/Error.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
 
@@ -40,18 +43,20 @@ const char* const k_platform_variable = "QT_QPA_PLATFORM";
 
 QtMessageHandler g_qt_messages = nullptr;
 
-/// A fatal Qt error (no platform plugin, no connection to the display) ends the program with exit code 1
-/// and its message, where Qt would abort with a core dump.
+/// Qt's messages name what they were given (the display's name, a plugin's path), so they are written out as every
+/// message is. A fatal one (no platform plugin, no connection to the display) ends the program with exit code 1 and
+/// its message, where Qt would abort with a core dump.
 void end_on_fatal_message(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    const std::string text = spelling::printable_lines(message.toStdString());
     if (type != QtFatalMsg) {
         if (g_qt_messages != nullptr) {
-            g_qt_messages(type, context, message);
+            g_qt_messages(type, context, QString::fromStdString(text));
         }
         return;
     }
     std::cout << std::flush;
-    std::cerr << message.toStdString() << std::endl;
+    std::cerr << text << std::endl;
     std::_Exit(1);
 }
 
@@ -149,13 +154,13 @@ int run(int argc, char** argv)
     switch (parsed.outcome) {
     case CommandLine::Outcome::Help:
         // Help that never reached its reader is no success (a full disk, a closed pipe).
-        if (!(std::cout << parsed.output << std::flush)) {
+        if (!(std::cout << spelling::printable_lines(parsed.output) << std::flush)) {
             std::cerr << "InstallSetup: the help could not be written to standard output\n";
             end_unshown_run(1, page->os_work.get());
         }
         end_unshown_run(parsed.exit_code, page->os_work.get());
     case CommandLine::Outcome::UsageError:
-        std::cerr << parsed.output;
+        std::cerr << spelling::printable_lines(parsed.output);
         end_unshown_run(parsed.exit_code, page->os_work.get());
     case CommandLine::Outcome::Run:
         break;
@@ -168,7 +173,7 @@ int run(int argc, char** argv)
     if (args.install_dir && !args.install_dir->empty()) {
         const auto target = CommandLine::target_folder(*args.install_dir);
         if (!target) {
-            std::cout << CommandLine::invalid_path_message(*args.install_dir) << '\n';
+            InstallJob::print_line(CommandLine::invalid_path_message(*args.install_dir));
             end_unshown_run(CommandLine::invalid_path_exit_code, page->os_work.get());
         }
         page->downloadPath->setText(QString::fromStdString(*target));
@@ -200,11 +205,11 @@ int installer_main(int argc, char** argv)
         return run(argc, argv);
     } catch (const std::exception& e) {
         std::cout << std::flush;
-        std::cerr << e.what() << std::endl;
+        InstallJob::print_error_line(platform::text_of(e));
         return 1;
     } catch (...) {
         std::cout << std::flush;
-        std::cerr << "start-up failed with an unknown error" << std::endl;
+        InstallJob::print_error_line("start-up failed with an unknown error");
         return 1;
     }
 }

@@ -91,4 +91,20 @@ std::string printable(const std::string& text)
     return out;
 }
 
+std::string printable_lines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', at);
+        out += printable(text.substr(at, end - at));
+        if (end == std::string::npos) {
+            return out;
+        }
+        out += '\n';
+        at = end + 1;
+    }
+}
+
 } // namespace spelling

@@ -17,4 +17,8 @@ std::string spelt(char32_t c);
 /// written as "\xNN" too, so that a stray byte of a C1 control never reaches a terminal.
 std::string printable(const std::string& text);
 
+/// printable() for a text of several lines: each line is written out, and the line ends ("\n") between them
+/// stay, so that a usage text or a system's message of several lines keeps its shape.
+std::string printable_lines(const std::string& text);
+
 } // namespace spelling

@@ -117,7 +117,7 @@ std::string copy_error(const std::exception& e, const std::string& file, const s
 {
     const auto* error = dynamic_cast<const platform::Error*>(&e);
     if (error == nullptr || error->path().empty()) {
-        return e.what();
+        return platform::text_of(e);
     }
     // The error names the path as the system was given it; the message names paths in the form of all others.
     const std::string at = winpath::normalize(error->path());
@@ -126,6 +126,15 @@ std::string copy_error(const std::exception& e, const std::string& file, const s
     }
     const std::string shown = at == winpath::normalize(platform::host_path(file)) ? file : at;
     return InstallJob::quoted(shown) + ": " + error->cause();
+}
+
+/// Through the standard streams, which platform::set_up_console points at a console as UTF-16; one write, so a line
+/// of another thread never lands inside it.
+void write_line(std::ostream& out, const std::string& line)
+{
+    const std::string text = InstallJob::printable(line) + '\n';
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
 }
 
 /// A payload problem, named as one; the system's cause comes last, where a shortened line still shows it.
@@ -150,11 +159,12 @@ InstallJob::InstallJob()
 
 void InstallJob::print_line(const std::string& line)
 {
-    // Through std::cout, which platform::set_up_console points at a console as UTF-16; one write, so
-    // a line of another thread never lands inside it.
-    const std::string text = printable(line) + '\n';
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
+    write_line(std::cout, line);
+}
+
+void InstallJob::print_error_line(const std::string& line)
+{
+    write_line(std::cerr, line);
 }
 
 void InstallJob::run()

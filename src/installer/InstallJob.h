@@ -112,6 +112,8 @@ public:
     /// Writes one line on standard output at once, so it keeps its place among the tools' own lines;
     /// control characters written out.
     static void print_line(const std::string& line);
+    /// print_line on standard error, where a failure that ends the program is said.
+    static void print_error_line(const std::string& line);
 
     /// The command line that removes a folder tree.
     static std::string remove_command(const std::string& folder);

@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <iostream>
-
 void quiet_exit_slot()
 {
     QCoreApplication::exit(0);
@@ -13,6 +11,6 @@ void quiet_exit_slot()
 
 void quiet_failure_slot(const QString& error_text)
 {
-    std::cerr << InstallJob::printable(error_text.toStdString()) << std::endl;
+    InstallJob::print_error_line(error_text.toStdString());
     QCoreApplication::exit(1);
 }

@@ -1,13 +1,13 @@
 #include "UninstallConfirmFrameLessWindow.h"
 
 #include "UninstallConfirm.h"
+#include "installer/InstallJob.h"
+#include "platform/Error.h"
 #include "platform/Process.h"
 #include "window/TitleBar.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 UninstallConfirmFrameLessWindow::UninstallConfirmFrameLessWindow(QWidget* parent)
     : FrameLessWindow(parent)
@@ -49,7 +49,7 @@ void UninstallConfirmFrameLessWindow::run_uninstall()
     try {
         platform::run_and_wait(uninstall_exe_path.toStdString());
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
+        InstallJob::print_line(platform::text_of(e));
     }
     emit start_install_signal();
 }

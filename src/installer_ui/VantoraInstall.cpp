@@ -42,7 +42,7 @@ const char* const kForm = "install";
 
 void report_missing(const char* object)
 {
-    std::cout << "the " << kForm << " form has no object \"" << object << "\"" << std::endl;
+    InstallJob::print_line(std::string("the ") + kForm + " form has no object \"" + object + "\"");
 }
 
 /// Strict UTF-8: a pointer file in another encoding would hand the worker a wrong folder.
@@ -340,7 +340,7 @@ void VantoraInstall::run_install()
     try {
         start_install();
     } catch (const std::exception& e) {
-        install_failed(QString::fromStdString(e.what()));
+        install_failed(QString::fromStdString(platform::text_of(e)));
     }
 }
 
@@ -362,11 +362,15 @@ void VantoraInstall::start_install()
     try {
         taken = m_install_lock.try_take(platform::InstallLock::file(), target.toStdString(), held_for);
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("cannot take the install lock: ") + e.what());
+        throw platform::Error("cannot take the install lock: " + platform::text_of(e));
     }
     if (!taken) {
-        throw std::runtime_error(
-            (held_for.empty() ? std::string("another install") : "another install into " + InstallJob::quoted(held_for))
+        // Read as text: bytes that no installer writes (no UTF-8) show as U+FFFD, alike in the window and on the
+        // console. A NUL is a character like any other, spelt out with the rest; platform::Error keeps the text
+        // whole past it, where what() would end.
+        const std::string holder = QString::fromStdString(held_for).toStdString();
+        throw platform::Error(
+            (holder.empty() ? std::string("another install") : "another install into " + InstallJob::quoted(holder))
             + " is running; start this one again when it has ended");
     }
     current_user_set_path = target;
@@ -410,7 +414,7 @@ void VantoraInstall::install_success()
     try {
         create_desktop_shortcut(current_user_set_path, QString::fromStdString(config().exe_name));
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
+        InstallJob::print_line(platform::text_of(e));
     }
     create_uninstall_shortcut(current_user_set_path, QString::fromStdString(config().exe_name),
                               QString::fromStdString(config().uninst_name));

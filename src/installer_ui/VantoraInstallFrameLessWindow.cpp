@@ -3,6 +3,7 @@
 #include "InstallExit.h"
 #include "VantoraInstall.h"
 #include "installer/InstallJob.h"
+#include "platform/Error.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 #include "window/TitleBar.h"
@@ -11,8 +12,6 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 VantoraInstallFrameLessWindow::VantoraInstallFrameLessWindow(QWidget* parent)
     : FrameLessWindow(parent)
@@ -57,7 +56,7 @@ void VantoraInstallFrameLessWindow::start_client(const QString& exe_path)
         m_client_started = true;
         close();
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
+        InstallJob::print_line(platform::text_of(e));
     }
 }
 

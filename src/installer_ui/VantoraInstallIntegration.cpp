@@ -3,7 +3,9 @@
 
 #include "HostFile.h"
 #include "InstallConfig.h"
+#include "installer/InstallJob.h"
 #include "platform/Entry.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <iostream>
 #include <string>
 
 namespace
@@ -60,7 +61,7 @@ void link_shortcut(QFile& target, const QString& shortcut)
 
 void print_error(const std::string& text)
 {
-    std::cout << text << std::endl;
+    InstallJob::print_line(text);
 }
 
 platform::RegValue sz(const std::string& text)
@@ -127,7 +128,7 @@ void VantoraInstall::create_uninstall_shortcut(const QString& _exe_path, const Q
         }
         key.close();
     } catch (const std::exception& e) {
-        print_error(e.what());
+        print_error(platform::text_of(e));
     }
 }
 
@@ -142,7 +143,7 @@ bool VantoraInstall::is_install_client()
             return true;
         }
     } catch (const std::exception& e) {
-        print_error(e.what());
+        print_error(platform::text_of(e));
     }
     return false;
 }
@@ -166,6 +167,6 @@ void VantoraInstall::install_shell_ext()
             seams.shell_execute("runas", kRegsvr32, parameters, 1);
         }
     } catch (const std::exception& e) {
-        print_error(std::string("install_shell_ext error ") + e.what());
+        print_error("install_shell_ext error " + platform::text_of(e));
     }
 }

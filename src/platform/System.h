@@ -45,7 +45,11 @@ std::string error_text(int code);
 /// where a stream's handle is a console it is written as UTF-16 (WriteConsoleW), whatever the
 /// console's code page; pipes and files keep receiving the UTF-8 bytes. Elsewhere a write to a pipe
 /// whose reader has gone fails (SIGPIPE is ignored; the programs started through this layer get its
-/// default back), as it does on Windows. Call it before the first output.
+/// default back), as it does on Windows. There a standard stream that the caller closed (InstallSetup >&-)
+/// gets the null device, opened so that it still cannot be written (or, standard input, read): a file opened
+/// later can never take its number and receive the console's lines, while a write that cannot be made still
+/// fails. Windows needs nothing of this kind: a later handle never becomes a standard one. Call it before the
+/// first output and before any file is opened.
 void set_up_console();
 
 } // namespace platform

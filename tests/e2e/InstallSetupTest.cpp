@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "platform/HostPath.h"
 #include "platform/System.h"
+#include "platform/Utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -458,7 +459,6 @@ TEST_F(E2e, ArgumentBytesReachTheParserUnchanged)
     // Windows folder. Decoding would have replaced the byte and installed into another folder.
     const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
     point_to(payload);
-    const std::string value = scratch.path() + "/caf\xE9";
     // The shell puts the byte into the word; QProcess would encode it as text. -style is the
     // application object's own option, taken out of the list before the parser reads it.
     const auto r = run({ "-c", R"sh(exec "$0" -style Fusion --install_dir "$1$(printf '\351')" --quiet)sh",
@@ -466,7 +466,8 @@ TEST_F(E2e, ArgumentBytesReachTheParserUnchanged)
                          QString::fromStdString(scratch.path() + "/caf") },
                        "/bin/sh");
     EXPECT_EQ(r.exit_code, 255) << r.err;
-    EXPECT_EQ(first_line(r.out).second, value + " is a invalid path. exit.\n");
+    // Named as every message names a byte that begins no character.
+    EXPECT_EQ(first_line(r.out).second, scratch.path() + "/caf\\xe9 is a invalid path. exit.\n");
     EXPECT_FALSE(anything_installed());
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
         EXPECT_EQ(entry.path().filename().string().rfind("caf", 0), std::string::npos) << entry.path();
@@ -943,6 +944,12 @@ class Hostile : public E2e
 public:
     fs::path root() const { return scratch.path(); }
     fs::path pointer_file() const { return appdata / "VtClient" / "tmp.txt"; }
+    /// The user's install lock, its folder made.
+    fs::path lock_file() const
+    {
+        fs::create_directories(config_home / "VantoraInstaller");
+        return config_home / "VantoraInstaller" / "install.lock";
+    }
     void point_payload_to(const fs::path& folder) { point_to(folder); }
 
 protected:
@@ -1160,6 +1167,19 @@ INSTANTIATE_TEST_SUITE_P(
                          }
                          h.point_payload_to(far);
                          return h.plain({ "the payload folder \"", std::strerror(ENAMETOOLONG) });
+                     } },
+        // Another name of someone's file in the lock's place: the lock would write its folder into that file.
+        HostileCase{ "HardLinkInPlaceOfTheLock",
+                     [](Hostile& h) {
+                         fs::create_hard_link(h.root() / "other" / "keep.txt", h.lock_file());
+                         return h.plain({ "cannot take the install lock: Has more than one link, left as it is: "
+                                          + h.lock_file().string() });
+                     } },
+        HostileCase{ "LinkInPlaceOfTheLock",
+                     [](Hostile& h) {
+                         fs::create_symlink(h.root() / "other" / "keep.txt", h.lock_file());
+                         return h.plain({ "cannot take the install lock: " + platform::error_text(ELOOP) + ": "
+                                          + h.lock_file().string() });
                      } }),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
@@ -1461,5 +1481,212 @@ TEST_F(E2e, EndsOnlyTheClientProcessesOfItsOwnRun)
     outside.waitForFinished(5000);
     expect_mirror(payload, apps / "VtClient");
 }
+
+// --- standard streams closed by the caller ------------------------------------------------------------------
+
+struct ClosedCase {
+    const char* name;
+    const char* closes; ///< the shell's redirections that close the streams
+    bool quiet; ///< a quiet install into Apps; otherwise --help
+    int exit_code;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StreamsClosedByTheCaller : public E2e, public testing::WithParamInterface<ClosedCase>
+{
+};
+
+/// A closed stream's number is the first that the system gives a file: the install lock, which the console's lines
+/// would then be written into, and which a later refusal would quote as the folder.
+TEST_P(StreamsClosedByTheCaller, KeepTheirLinesOutOfEveryFileAndAWriteStillFails)
+{
+    const fs::path payload = make_payload(fs::path(scratch.path()) / "payload");
+    point_to(payload);
+    const fs::path apps = fs::path(scratch.path()) / "Apps";
+    write_file(apps / "VtClient" / "VtLauncher.exe", "old client");
+    QStringList args = { "-c", QString("exec \"$0\" \"$@\" ") + GetParam().closes,
+                         QString::fromStdString(binary_dir() + "/InstallSetup") };
+    args += GetParam().quiet ? QStringList{ "--quiet", "--install_dir", QString::fromStdString(apps.string()) }
+                             : QStringList{ "--help" };
+
+    const auto r = run(args, "/bin/sh");
+
+    EXPECT_EQ(r.exit_code, GetParam().exit_code) << r.out << r.err;
+    if (GetParam().quiet) {
+        expect_mirror(payload, apps / "VtClient");
+        EXPECT_NE(read_hive().find("Uninstall\\Vantora"), std::string::npos);
+        EXPECT_EQ(read_whole(config_home / "VantoraInstaller" / "install.lock"), shown(apps / "VtClient"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, StreamsClosedByTheCaller,
+                         testing::Values(ClosedCase{ "QuietInstallWithoutOutput", ">&- 2>&-", true, 0 },
+                                         ClosedCase{ "QuietInstallWithoutAnyStream", "<&- >&- 2>&-", true, 0 },
+                                         // The help that cannot be written is no success.
+                                         ClosedCase{ "HelpWithoutStandardOutput", ">&-", false, 1 },
+                                         ClosedCase{ "HelpWithoutAnyStream", "<&- >&- 2>&-", false, 1 }),
+                         [](const testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
+
+// --- what the console is told -------------------------------------------------------------------------------
+
+/// The first character of `text` that a terminal would act on or cannot show as itself (a control character other
+/// than the line end, a byte that begins no UTF-8 character), described; empty when there is none.
+std::string first_raw(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::Utf8Char c = platform::read_utf8(text, at);
+        const std::uint32_t code = c.code_point;
+        if (!c.valid || (code < 0x20 && code != '\n') || (code >= 0x7F && code <= 0x9F)) {
+            return "byte " + std::to_string(static_cast<unsigned char>(text[at])) + " at " + std::to_string(at)
+                + " after \"" + text.substr(at < 40 ? 0 : at - 40, std::min<std::size_t>(at, 40)) + "\"";
+        }
+        at += c.length;
+    }
+    return {};
+}
+
+/// How one run that names outside text is made, and what it must say.
+struct TellingRun {
+    QStringList args;
+    std::string program; ///< empty: InstallSetup itself
+    int exit_code;
+    std::string says; ///< on standard output or standard error, written out
+};
+
+/// The scratch user with a payload; the cases below build on it through its public part.
+class Telling : public E2e
+{
+public:
+    ~Telling() override
+    {
+        if (m_lock >= 0) {
+            ::close(m_lock);
+        }
+    }
+
+    fs::path root() const { return scratch.path(); }
+    QString installer() const { return QString::fromStdString(binary_dir() + "/InstallSetup"); }
+    QStringList quiet() const
+    {
+        return { "--quiet", "--install_dir", QString::fromStdString((root() / "Apps").string()) };
+    }
+    void environment(std::function<void(QProcessEnvironment&)> edit) { edit_environment = std::move(edit); }
+
+    /// Holds the user's install lock, as another installer would, with `text` in it.
+    void hold_the_lock(const std::string& text)
+    {
+        fs::create_directories(config_home / "VantoraInstaller");
+        m_lock
+            = ::open((config_home / "VantoraInstaller" / "install.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(m_lock, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(m_lock, LOCK_EX), 0) << std::strerror(errno);
+        ASSERT_EQ(::pwrite(m_lock, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    }
+
+protected:
+    void SetUp() override
+    {
+        E2e::SetUp();
+        point_to(make_payload(fs::path(scratch.path()) / "payload"));
+    }
+
+private:
+    int m_lock = -1;
+};
+
+struct TellingCase {
+    const char* name;
+    std::function<TellingRun(Telling&)> make;
+};
+
+void PrintTo(const TellingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutsideText : public Telling, public testing::WithParamInterface<TellingCase>
+{
+};
+
+/// Paths, names and texts from outside reach the console whole, and written out as the window writes them.
+TEST_P(OutsideText, ReachesTheConsoleWholeAndWrittenOut)
+{
+    const TellingRun how = GetParam().make(*this);
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    const auto r = how.program.empty() ? run(how.args) : run(how.args, how.program);
+
+    EXPECT_EQ(r.exit_code, how.exit_code) << r.out << r.err;
+    EXPECT_EQ(first_raw(r.out), "");
+    EXPECT_EQ(first_raw(r.err), "");
+    EXPECT_NE((r.out + r.err).find(how.says), std::string::npos) << "no\n" << how.says << "\nin\n" << r.out << r.err;
+    EXPECT_FALSE(anything_installed());
+}
+
+const std::string k_running = "\" is running; start this one again when it has ended\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, OutsideText,
+    testing::Values(
+        TellingCase{ "LockHolderTextWithControlCharactersAndANul",
+                     [](Telling& t) {
+                         t.hold_the_lock(std::string("C:\\A\x1b[2J\0b\xff", 11));
+                         return TellingRun{
+                             t.quiet(), {}, 1, "another install into \"C:\\A\\x1b[2J\\0b\xEF\xBF\xBD" + k_running
+                         };
+                     } },
+        // Read up to 64 KiB, far above any path, and the sentence still ends.
+        TellingCase{ "LockHolderTextOfMoreThan64KiB",
+                     [](Telling& t) {
+                         t.hold_the_lock("\x1b" + std::string(70000, 'x'));
+                         return TellingRun{ t.quiet(), {}, 1, "\"\\x1b" + std::string(65535, 'x') + k_running };
+                     } },
+        TellingCase{ "PointerFileInAFolderWithAnEscape",
+                     [](Telling& t) {
+                         const fs::path roaming = t.root() / "app\x1b[2Jdata";
+                         fs::create_directories(roaming);
+                         t.environment([roaming](QProcessEnvironment& env) {
+                             env.insert("APPDATA", QString::fromStdString(roaming.string()));
+                         });
+                         return TellingRun{ t.quiet(), {}, 1, R"(app\x1b[2Jdata\VtClient\tmp.txt)" };
+                     } },
+        TellingCase{ "FormFileInAFolderWithAnEscape",
+                     [](Telling& t) {
+                         const fs::path setup = t.root() / "set\x1b[2Jup";
+                         fs::create_directories(setup);
+                         fs::copy_file(binary_dir() + "/InstallSetup", setup / "InstallSetup");
+                         fs::copy(binary_dir() + "/backend", setup / "backend", fs::copy_options::recursive);
+                         fs::remove(setup / "backend/plugins/ui/ui_file/install.ui");
+                         return TellingRun{ { "--help" },
+                                            (setup / "InstallSetup").string(),
+                                            1,
+                                            R"(set\x1b[2Jup/backend/plugins/ui/ui_file/install.ui: cannot read)" };
+                     } },
+        TellingCase{ "UsageErrorNamingAnEscape",
+                     [](Telling&) {
+                         return TellingRun{ { "--mode", "up\x1b[2Jdate" }, {}, 2, R"(up\x1b[2Jdate)" };
+                     } },
+        TellingCase{ "InvalidFolderWithAnEscape",
+                     [](Telling&) {
+                         return TellingRun{
+                             { "--install_dir", "Ga\x1b[2Jmes" }, {}, 255, R"(Ga\x1b[2Jmes is a invalid path. exit.)"
+                         };
+                     } },
+        // Qt names the display it could not reach.
+        TellingCase{ "DisplayNameWithAnEscape",
+                     [](Telling& t) {
+                         t.environment([](QProcessEnvironment& env) {
+                             without_display(env);
+                             env.insert("DISPLAY", ":9137\x1b[2J");
+                         });
+                         return TellingRun{ { "--help" }, {}, 1, R"(:9137\x1b[2J)" };
+                     } }),
+    [](const testing::TestParamInfo<TellingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

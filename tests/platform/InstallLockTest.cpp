@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -41,6 +42,43 @@ TEST(InstallLock, OneHolderAtATimeAndTheRefusedLearnsItsFolder)
     // A holder's folder replaces the last one's whole, never behind a longer one.
     EXPECT_FALSE(first.try_take(file, R"(C:\Games\Vantora Render\VtClient)", held_for));
     EXPECT_EQ(held_for, R"(D:\B\VtClient)");
+}
+
+TEST(InstallLock, TheRefusedReadsWhatTheHolderWroteUpTo64KiB)
+{
+    TempDir dir;
+    const std::string file = dir / "VantoraInstaller/install.lock";
+    // No installer writes these, but whoever can write the file can; a NUL must not end the text early.
+    const std::string odd("C:\\A\x1b[2J\0b\xff", 11);
+    const std::string endless = "C:\\" + std::string(70000, 'x');
+    for (const std::string& text : { odd, endless }) {
+        platform::InstallLock holder;
+        std::string held_for;
+        ASSERT_TRUE(holder.try_take(file, text, held_for));
+        platform::InstallLock refused;
+        EXPECT_FALSE(refused.try_take(file, R"(D:\B\VtClient)", held_for));
+        EXPECT_EQ(held_for, text.substr(0, 65536));
+    }
+}
+
+TEST(InstallLock, AFileWithAnotherNameIsNeitherWrittenNorHeld)
+{
+    TempDir dir;
+    const std::string file = dir / "VantoraInstaller/install.lock";
+    const std::string someones = dir.write("notes.txt", "the user's own notes");
+    std::filesystem::create_directories(dir / "VantoraInstaller");
+    std::filesystem::create_hard_link(someones, file);
+
+    platform::InstallLock lock;
+    std::string held_for;
+    try {
+        lock.try_take(file, R"(C:\A\VtClient)", held_for);
+        ADD_FAILURE() << "a lock was taken in a file with another name";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.cause(), "Has more than one link, left as it is") << e.what();
+    }
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(read_file(someones), "the user's own notes");
 }
 
 TEST(InstallLock, ALockFileThatCannotBeMadeIsAnErrorNamingIt)

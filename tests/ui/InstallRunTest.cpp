@@ -253,6 +253,10 @@ TEST_F(InstallRunTest, WorkerFailureIsShownOnTheProgressPageAndNothingIsRemoved)
     EXPECT_FALSE(install->refresh_time.isActive());
     EXPECT_EQ(read_file(precious), "keep");
     EXPECT_TRUE(shell_ext_lines.empty());
+    // A window that only shows a failure installs nothing: another installer of this user may run.
+    platform::InstallLock other;
+    std::string held_for;
+    EXPECT_TRUE(other.try_take(platform::InstallLock::file(), R"(C:\Other\VtClient)", held_for)) << held_for;
 }
 
 TEST_F(InstallRunTest, AnotherInstallRunningIsShownBeforeAnythingIsEndedOrRemoved)

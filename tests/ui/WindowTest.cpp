@@ -1,6 +1,7 @@
 // The install window (title bar, client launch, closing during a copy) and the uninstall-confirmation dialog.
 #include "UiTestEnvironment.h"
 
+#include "FailureMessageLabelTestApi.h"
 #include "OSThreadTestApi.h"
 #include "TestSupport.h"
 #include "installer/OSThread.h"
@@ -8,6 +9,7 @@
 #include "installer_ui/UninstallConfirmFrameLessWindow.h"
 #include "installer_ui/VantoraInstall.h"
 #include "installer_ui/VantoraInstallFrameLessWindow.h"
+#include "platform/InstallLock.h"
 #include "platform/WinPath.h"
 #include "window/TitleBar.h"
 
@@ -121,6 +123,60 @@ TEST_F(InstallWindowTest, PressesQueuedBeforeTheWindowClosesStartTheClientOnce)
     QTest::qWait(1000);
     EXPECT_EQ(read_file(log), "started\n");
 }
+
+struct HolderCase {
+    const char* name;
+    std::string held_for; ///< what the other installer wrote into the lock
+    std::string said; ///< the refusal, as written out on standard output
+    QStringList marked; ///< what the failure line marks as written out
+};
+
+void PrintTo(const HolderCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class RefusedForAnotherInstallTest : public InstallWindowTest, public ::testing::WithParamInterface<HolderCase>
+{
+};
+
+/// The lock is the user's own file, so whatever its holder wrote reaches the message; it still reads to its end, the
+/// same in the window and on standard output, with nothing in it that a terminal would act on.
+TEST_P(RefusedForAnotherInstallTest, IsShownAndPrintedWholeWhateverTheHolderWrote)
+{
+    TempDir payload;
+    payload.write("VtLauncher.exe", "launcher");
+    write_pointer(payload.path());
+    platform::InstallLock other;
+    std::string held_for;
+    ASSERT_TRUE(other.try_take(platform::InstallLock::file(), GetParam().held_for, held_for));
+    VantoraInstall* page = window->install_window;
+    window->show();
+
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(page->login_login_pushButton, Qt::LeftButton);
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    const std::string said = GetParam().said + " is running; start this one again when it has ended";
+    EXPECT_EQ(printed, said + "\n");
+    FailureMessageLabel* line = shown_failure_line(page);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text().toStdString(), "安装失败：" + said);
+    EXPECT_EQ(drawn(*line).spelt_parts(), GetParam().marked);
+    EXPECT_FALSE(page->os_work->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, RefusedForAnotherInstallTest,
+    ::testing::Values(HolderCase{ "Folder", R"(C:\Games\VtClient)", R"(another install into "C:\Games\VtClient")", {} },
+                      HolderCase{ "ControlCharactersAndANul",
+                                  std::string("C:\\A\x1b[2J\0b", 10),
+                                  R"(another install into "C:\A\x1b[2J\0b")",
+                                  { "\\x1b", "\\0" } },
+                      // Bytes that no installer writes (no UTF-8) read as the replacement character.
+                      HolderCase{ "NotUtf8", "C:\\caf\xe9", "another install into \"C:\\caf\xef\xbf\xbd\"", {} },
+                      HolderCase{ "Nothing", "", "another install", {} }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CloseCase {
     const char* name;

@@ -59,7 +59,7 @@ Fd open_source(const std::string& host, struct stat& st)
         fail(EISDIR, host);
     }
     if (!S_ISREG(st.st_mode)) {
-        throw Error("Not a regular file", host);
+        fail_not_regular(host);
     }
     // O_NONBLOCK stays: it has no effect on a regular file, and one call less per file counts in a large payload.
     return in;

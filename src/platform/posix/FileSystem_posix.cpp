@@ -100,7 +100,7 @@ std::string read_small_file(const std::string& path, std::size_t limit)
         fail(errno, host);
     }
     if (!S_ISREG(before.st_mode)) {
-        throw Error("Not a regular file", host);
+        fail_not_regular(host);
     }
     // O_NONBLOCK for the case that something else was put in its place since.
     const Fd in(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -113,7 +113,7 @@ std::string read_small_file(const std::string& path, std::size_t limit)
         fail(errno, host);
     }
     if (!S_ISREG(now.st_mode) || now.st_dev != before.st_dev || now.st_ino != before.st_ino) {
-        throw Error("Not a regular file", host);
+        fail_not_regular(host);
     }
     std::string bytes;
     char buf[1 << 14];

@@ -2,13 +2,14 @@
 
 #include "platform/Error.h"
 #include "platform/Registry.h"
+#include "platform/posix/LockFile_posix.h"
 #include "platform/posix/PrivateFolders_posix.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
@@ -21,10 +22,12 @@ namespace
     /// no error.
     std::string holder_folder(int fd)
     {
+        // Far above any folder's path; the rest of a longer text is left unread.
+        constexpr std::size_t most = 65536;
         std::string text;
         char buf[4096];
-        for (off_t at = 0; text.size() < 65536;) {
-            const ssize_t n = pread(fd, buf, sizeof buf, at);
+        for (off_t at = 0; text.size() < most;) {
+            const ssize_t n = pread(fd, buf, std::min(sizeof buf, most - text.size()), at);
             if (n <= 0) {
                 break;
             }
@@ -50,16 +53,7 @@ bool InstallLock::try_take(const std::string& lock_file, const std::string& fold
     release();
     held_for.clear();
     posix::make_private_folders(lock_file.substr(0, lock_file.find_last_of('/')));
-    // Only a regular file of this name is ever a lock: a link is not followed, and a pipe or a device in its
-    // place is not waited on.
-    const int fd = open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        fail(errno, lock_file);
-    }
-    if (struct stat st{}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        throw Error("Not a regular file", lock_file);
-    }
+    const int fd = posix::open_lock_file(lock_file, O_RDWR);
     // flock belongs to this open file, which only this process has (O_CLOEXEC): it goes when the process ends.
     int rc = 0;
     while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }

@@ -4,6 +4,7 @@
 #include "platform/System.h"
 #include "platform/Utf8.h"
 #include "platform/posix/FolderNames_posix.h"
+#include "platform/posix/LockFile_posix.h"
 #include "platform/posix/PrivateFolders_posix.h"
 #include "platform/posix/RegText.h"
 #include "platform/posix/Registry_posix.h"
@@ -41,11 +42,6 @@ namespace
     [[noreturn]] void throw_errno(int code)
     {
         throw Error(error_text(code));
-    }
-
-    [[noreturn]] void fail_not_regular(const std::string& path)
-    {
-        throw Error("Not a regular file", path);
     }
 
     std::string hive_path()
@@ -164,7 +160,7 @@ namespace
     {
     public:
         explicit HiveLock(const std::string& file)
-            : m_fd(open_lock(file + ".lock"))
+            : m_fd(posix::open_lock_file(file + ".lock", O_RDONLY))
         {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lock_wait.load());
             auto pause = std::chrono::milliseconds(1);
@@ -183,27 +179,6 @@ namespace
         HiveLock& operator=(const HiveLock&) = delete;
 
     private:
-        static int open_lock(const std::string& lock)
-        {
-            // Looked at first, so that nothing but a regular file is ever opened; checked again on the
-            // descriptor, which nothing can swap.
-            if (struct stat st{}; lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-                if (S_ISLNK(st.st_mode)) {
-                    fail(ELOOP, lock);
-                }
-                fail_not_regular(lock);
-            }
-            const int fd = open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-            if (fd < 0) {
-                fail(errno, lock);
-            }
-            if (struct stat st{}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                close(fd);
-                fail_not_regular(lock);
-            }
-            return fd;
-        }
-
         int m_fd;
     };
 

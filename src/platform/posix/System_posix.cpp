@@ -10,6 +10,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -89,6 +91,24 @@ std::string error_text(int code)
 
 void set_up_console()
 {
+    // The system gives a file the lowest number that is free. A standard stream closed by the caller would
+    // otherwise be the install lock or a copied file, and every line for the console would be written into it.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The wrong way round, so that it fails as the closed stream did; left open for the programs started.
+        int null = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != fd) {
+            const int moved = dup2(null, fd);
+            close(null);
+            null = moved;
+        }
+        // Not even the null device: no file can be opened safely, and nothing can be said where it was closed.
+        if (null != fd) {
+            std::_Exit(1);
+        }
+    }
     // A reader that has gone (InstallSetup --help | true) must make a write fail, which the caller reports
     // and ends with exit code 1, not end the program without a word.
     std::signal(SIGPIPE, SIG_IGN);

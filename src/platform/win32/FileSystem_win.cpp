@@ -172,7 +172,7 @@ std::string read_small_file(const std::string& path, std::size_t limit)
         fail(GetLastError() == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : GetLastError(), path);
     }
     if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-        throw Error("Not a regular file", path);
+        fail_not_regular(path);
     }
     const Handle in{ CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr) };
@@ -181,7 +181,7 @@ std::string read_small_file(const std::string& path, std::size_t limit)
     }
     // Something else may have been put in its place since.
     if (GetFileType(in.h) != FILE_TYPE_DISK) {
-        throw Error("Not a regular file", path);
+        fail_not_regular(path);
     }
     std::string bytes;
     char buf[1 << 14];

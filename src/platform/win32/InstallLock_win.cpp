@@ -21,7 +21,7 @@ namespace
     std::string holder_folder(const std::wstring& lock_file)
     {
         const HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             return {};
         }
@@ -62,9 +62,10 @@ bool InstallLock::try_take(const std::string& lock_file, const std::string& fold
         }
     }
     // Others may read it but not write it, so a second holder cannot open it the same way; the handle is not
-    // inherited, and the system closes it when the process ends, however it ends.
+    // inherited, and the system closes it when the process ends, however it ends. A link in its place is opened
+    // as itself, not followed, and refused below with anything else that is not a file of its own.
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         if (err != ERROR_SHARING_VIOLATION) {
@@ -72,6 +73,22 @@ bool InstallLock::try_take(const std::string& lock_file, const std::string& fold
         }
         held_for = holder_folder(path);
         return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) {
+        const DWORD err = GetLastError();
+        CloseHandle(h);
+        fail(static_cast<int>(err), lock_file);
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        CloseHandle(h);
+        fail_not_regular(lock_file);
+    }
+    // Another name of someone's file, which the folder below would overwrite.
+    if (info.nNumberOfLinks > 1) {
+        CloseHandle(h);
+        fail_more_than_one_link(lock_file);
     }
     // Only said to whoever is refused: a full disk that keeps it unwritten leaves the lock held all the same.
     DWORD written = 0;

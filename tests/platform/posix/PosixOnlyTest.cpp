@@ -16,9 +16,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +339,113 @@ TEST(InstallLockHeldByAProcess, IsNotPassedToWhatItStarts)
 
     if (const std::uint32_t id = find_process("VtLockHolderChild"); id != 0) {
         platform::kill_process(id);
+    }
+}
+
+/// What someone put in the lock's place, and what it must still be afterwards.
+struct LockPlaceCase {
+    const char* name;
+    /// Puts it at `lock`, beside `victim`, a file of the user's; an empty result means it cannot be made here.
+    std::function<std::string(const std::string& lock, const std::string& victim)> put;
+    std::string cause; ///< what the refusal says before the lock's path
+};
+
+void PrintTo(const LockPlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InLockPlace : public testing::TestWithParam<LockPlaceCase>
+{
+};
+
+TEST_P(InLockPlace, IsRefusedAtOnceAndLeftAsItWas)
+{
+    TempDir dir;
+    const std::string lock = dir / "VantoraInstaller/install.lock";
+    const std::string victim = dir.write("victim.txt", "the user's own text");
+    fs::create_directories(dir / "VantoraInstaller");
+    if (const std::string skip = GetParam().put(lock, victim); !skip.empty()) {
+        GTEST_SKIP() << skip;
+    }
+    const auto kind = fs::symlink_status(lock).type();
+
+    platform::InstallLock taken;
+    std::string held_for;
+    try {
+        taken.try_take(lock, R"(C:\A\VtClient)", held_for);
+        ADD_FAILURE() << "a lock was taken";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.what(), GetParam().cause + ": " + lock);
+    }
+    EXPECT_FALSE(taken.held());
+    EXPECT_EQ(fs::symlink_status(lock).type(), kind);
+    EXPECT_EQ(read_file(victim), "the user's own text");
+    EXPECT_FALSE(fs::exists(dir / "made-by-the-lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstallLock, InLockPlace,
+    testing::Values(LockPlaceCase{ "LinkToAFile",
+                                   [](const std::string& lock, const std::string& victim) {
+                                       fs::create_symlink(victim, lock);
+                                       return std::string();
+                                   },
+                                   platform::error_text(ELOOP) },
+                    LockPlaceCase{ "LinkToNothing",
+                                   [](const std::string& lock, const std::string& victim) {
+                                       fs::create_symlink(fs::path(victim).parent_path() / "made-by-the-lock", lock);
+                                       return std::string();
+                                   },
+                                   platform::error_text(ELOOP) },
+                    // Opening a pipe for reading waits for a writer for ever.
+                    LockPlaceCase{ "Fifo",
+                                   [](const std::string& lock, const std::string&) {
+                                       return ::mkfifo(lock.c_str(), 0600) == 0 ? std::string() : std::strerror(errno);
+                                   },
+                                   "Not a regular file" },
+                    LockPlaceCase{ "Folder",
+                                   [](const std::string& lock, const std::string&) {
+                                       fs::create_directory(lock);
+                                       return std::string();
+                                   },
+                                   "Not a regular file" },
+                    LockPlaceCase{ "Socket",
+                                   [](const std::string& lock, const std::string&) {
+                                       const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                       sockaddr_un address{};
+                                       address.sun_family = AF_UNIX;
+                                       if (lock.size() >= sizeof address.sun_path) {
+                                           ::close(sock);
+                                           return std::string("the scratch path is too long for a socket");
+                                       }
+                                       std::copy(lock.begin(), lock.end(), address.sun_path);
+                                       const int bound
+                                           = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                                       ::close(sock);
+                                       return bound == 0 ? std::string() : std::strerror(errno);
+                                   },
+                                   "Not a regular file" },
+                    // The null device, which a lock's folder text would vanish into.
+                    LockPlaceCase{ "Device",
+                                   [](const std::string& lock, const std::string&) {
+                                       return ::mknod(lock.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0
+                                           ? std::string()
+                                           : std::string("no device can be made here: ") + std::strerror(errno);
+                                   },
+                                   "Not a regular file" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The folders of the user's config hold the registry stand-in and the lock, which say where the client is.
+TEST(InstallLock, MakesTheFoldersAboveItTheUsersOwn)
+{
+    TempDir dir;
+    const std::string lock = dir / "config/VantoraInstaller/install.lock";
+    platform::InstallLock taken;
+    std::string held_for;
+    ASSERT_TRUE(taken.try_take(lock, R"(C:\A\VtClient)", held_for));
+    for (const char* folder : { "config", "config/VantoraInstaller" }) {
+        EXPECT_EQ(fs::status(dir / folder).permissions(), fs::perms::owner_all) << folder;
     }
 }
 
