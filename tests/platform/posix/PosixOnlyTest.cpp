@@ -59,13 +59,6 @@ std::vector<std::string> stat_fields(const std::string& stat_line)
     return fields;
 }
 
-bool ended(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    return !std::getline(stat, line) || stat_fields(line).at(0) == "Z";
-}
-
 bool gone(pid_t pid)
 {
     return !fs::exists("/proc/" + std::to_string(pid));
@@ -113,51 +106,36 @@ TEST(RunAndWait, TheFirstPrefixThatNamesAFileIsTheProgram)
     EXPECT_EQ(platform::run_and_wait(dir / "my dir/VtUninst.exe exit 7"), 7);
 }
 
-/// Ends what a test started, whatever the test's outcome.
-struct KillOnExit {
-    std::vector<std::string> names;
-    ~KillOnExit()
-    {
-        for (const auto& n : names) {
-            while (std::uint32_t id = find_process(n)) {
-                kill(static_cast<pid_t>(id), SIGKILL);
-                if (!wait_until([&] { return ended(static_cast<pid_t>(id)); }, std::chrono::seconds(2))) {
-                    break;
-                }
-            }
-        }
-    }
-};
+const std::string k_taskkill = "C:\\Windows\\System32\\taskkill.exe /T /F /IM  ";
 
 TEST(TaskkillStandIn, EndsTheNamedTreeButNotAnUnrelatedProcess)
 {
     // Names of their own: the worker's tests end the client's real image names meanwhile.
-    const std::string tag = std::to_string(getpid());
-    const std::string named = "VtFakeClient" + tag + ".exe";
-    const std::string unrelated = "VtFakeServer" + tag + ".exe";
+    const std::string named = "VtFakeClient" + run_tag() + ".exe";
+    const std::string child_name = "VtFakeChild" + run_tag() + ".exe";
+    const std::string unrelated = "VtFakeServer" + run_tag() + ".exe";
     TempDir dir;
     const std::string fake = copy_helper(dir.path(), named);
+    const std::string child_program = copy_helper(dir.path(), child_name);
     const std::string sibling = copy_helper(dir.path(), unrelated);
-    KillOnExit cleanup{ { named, unrelated } };
-    ASSERT_GT(platform::shell_execute("", fake, "tree 60 \"" + helper_path() + "\"", 0), 32);
-    ASSERT_GT(platform::shell_execute("", sibling, "sleep 60", 0), 32);
+    OwnedProcess parent(dir / "parent.pid", named);
+    OwnedProcess child(dir / "child.pid", child_name);
+    OwnedProcess other(dir / "other.pid", unrelated);
+    ASSERT_GT(platform::shell_execute(
+                  "", fake, parent.pid_words() + " tree 60 \"" + child_program + "\" \"" + child.pid_file() + "\"", 0),
+              32);
+    ASSERT_GT(platform::shell_execute("", sibling, other.pid_words() + " sleep 60", 0), 32);
+    ASSERT_TRUE(parent.started());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(other.started());
+    ASSERT_THAT(platform::descendants(parent.id()), testing::Contains(child.id()));
 
-    std::uint32_t parent = 0;
-    std::vector<std::uint32_t> children;
-    ASSERT_TRUE(wait_until([&] {
-        parent = find_process(named);
-        children = parent != 0 ? platform::descendants(parent) : std::vector<std::uint32_t>{};
-        return !children.empty() && find_process(unrelated) != 0;
-    }));
+    EXPECT_EQ(platform::run_shell(k_taskkill + named), 0);
 
-    EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  " + named), 0);
-
-    EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(parent)); }));
-    for (std::uint32_t child : children) {
-        EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(child)); })) << child;
-    }
-    EXPECT_NE(find_process(unrelated), 0u);
-    EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  NoSuchImage" + tag + ".exe"), 128);
+    EXPECT_TRUE(parent.wait_ended()) << "the named process still runs";
+    EXPECT_TRUE(child.wait_ended()) << "the named process's child still runs";
+    EXPECT_FALSE(other.ended()) << "an unrelated process was ended";
+    EXPECT_EQ(platform::run_shell(k_taskkill + "NoSuchImage" + run_tag() + ".exe"), 128);
 }
 
 struct ImageNameCase {
@@ -178,23 +156,21 @@ class TaskkillImageName : public testing::TestWithParam<ImageNameCase>
 
 TEST_P(TaskkillImageName, ComparedLikeWindowsWithoutRegardToCase)
 {
-    // Digits have no case, so the tag keeps the names apart from other tests' without changing the case.
-    const auto tagged = [](const std::string& name) { return std::to_string(getpid()) + name; };
-    const std::string running = tagged(GetParam().running);
+    // Digits and "-" have no case, so the tag keeps the names apart from other tests' without changing the case.
+    const std::string running = run_tag() + GetParam().running;
     TempDir dir;
     const std::string program = copy_helper(dir.path(), running);
-    KillOnExit cleanup{ { running } };
-    ASSERT_GT(platform::shell_execute("", program, "sleep 60", 0), 32);
-    std::uint32_t id = 0;
-    ASSERT_TRUE(wait_until([&] { return (id = find_process(running)) != 0; }));
+    OwnedProcess process(dir / "process.pid", running);
+    ASSERT_GT(platform::shell_execute("", program, process.pid_words() + " sleep 60", 0), 32);
+    ASSERT_TRUE(process.started());
 
-    const int code = platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  " + tagged(GetParam().asked));
+    const int code = platform::run_shell(k_taskkill + run_tag() + GetParam().asked);
 
     EXPECT_EQ(code, GetParam().ended ? 0 : 128);
     if (GetParam().ended) {
-        EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(id)); }));
+        EXPECT_TRUE(process.wait_ended()) << "it still runs";
     } else {
-        EXPECT_FALSE(ended(static_cast<pid_t>(id)));
+        EXPECT_FALSE(process.ended()) << "it was ended";
     }
 }
 
@@ -317,24 +293,28 @@ TEST(InstallLockHeldByAProcess, IsNotPassedToWhatItStarts)
 {
     TempDir dir;
     const std::string file = dir / "VantoraInstaller/install.lock";
-    const std::string holder = copy_helper(dir.path(), "VtLockHolder");
-    const std::string child = copy_helper(dir.path(), "VtLockHolderChild");
-    ASSERT_GT(
-        platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \"" + child + "\"", 0),
-        32);
+    const std::string holder_name = "VtLockHolder" + run_tag();
+    const std::string child_name = "VtLockHolderChild" + run_tag();
+    const std::string program = copy_helper(dir.path(), holder_name);
+    const std::string child_program = copy_helper(dir.path(), child_name);
+    OwnedProcess holder(dir / "holder.pid", holder_name);
+    OwnedProcess child(dir / "child.pid", child_name);
+    ASSERT_GT(platform::shell_execute("open", program,
+                                      holder.pid_words() + " lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \""
+                                          + child_program + "\" \"" + child.pid_file() + "\"",
+                                      0),
+              32);
+    ASSERT_TRUE(holder.started());
     // The holder starts its program once it holds the lock.
-    ASSERT_TRUE(wait_until([&] { return find_process("VtLockHolderChild") != 0; })) << "the holder never took it";
+    ASSERT_TRUE(child.started()) << "the holder never took it";
 
-    platform::kill_process(find_process("VtLockHolder"));
+    holder.end();
+    ASSERT_TRUE(holder.ended()) << "the holder still runs";
     platform::InstallLock probe;
     std::string held_for;
     EXPECT_TRUE(wait_until([&] { return probe.try_take(file, R"(C:\probe\VtClient)", held_for); }))
         << "still held for " << held_for;
-    EXPECT_NE(find_process("VtLockHolderChild"), 0u) << "the program the holder started should still run";
-
-    if (const std::uint32_t id = find_process("VtLockHolderChild"); id != 0) {
-        platform::kill_process(id);
-    }
+    EXPECT_FALSE(child.ended()) << "the program the holder started should still run";
 }
 
 TEST(Processes, IdZeroSignalsNoProcessGroup)
