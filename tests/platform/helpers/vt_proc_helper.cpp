@@ -2,7 +2,8 @@
 //   pid FILE WORDS...          writes its own process id to FILE, then goes on as WORDS say; a test
 //                              ends what it started by that id, never by a name
 //   (no arguments)             writes record.txt in its working folder: cwd, and where the host
-//                              offers them, /proc/self/stat and the open descriptors
+//                              offers them, /proc/self/stat, the ignored signals and the open descriptors
+//   record FILE                writes the same record to FILE
 //   exit CODE                  ends with that exit code
 //   args FILE ARG...           writes each ARG on a line of its own to FILE, as the platform
 //                              layer reads the arguments; exit code 3 when it reads another
@@ -11,12 +12,15 @@
 //   tree SECONDS PROGRAM PID_FILE
 //                              starts PROGRAM "pid PID_FILE sleep SECONDS" without waiting, then sleeps
 //   shell LINE                 runs LINE through the command shell and ends with its exit code
+//   detach PROGRAM FOLDER      starts PROGRAM detached in FOLDER; when that fails, prints why and ends
+//                              with exit code 5
 //   lock FILE FOLDER SECONDS [PROGRAM PID_FILE]
 //                              takes the install lock kept in FILE for FOLDER, starts PROGRAM
 //                              "pid PID_FILE sleep SECONDS" without waiting where one is named, then
 //                              sleeps; exit code 4 when another holder has the lock
 #include "ProcessRef.h"
 
+#include "platform/Error.h"
 #include "platform/InstallLock.h"
 #include "platform/Process.h"
 #include "platform/System.h"
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +55,12 @@ void record(const std::string& file)
         std::string line;
         std::getline(stat, line);
         text += "stat=" + line + "\n";
+    }
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            text += "sigign=" + line.substr(line.find_first_not_of(" \t", 7)) + "\n";
+        }
     }
     std::error_code ec;
     for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
@@ -81,6 +92,10 @@ int run(const std::vector<std::string>& words)
         write_whole(words[1], std::to_string(own_process_id()));
         return run(std::vector<std::string>(words.begin() + 2, words.end()));
     }
+    if (mode == "record" && n == 2) {
+        record(words[1]);
+        return 0;
+    }
     if (mode == "exit" && n == 2) {
         return std::stoi(words[1]);
     }
@@ -95,6 +110,15 @@ int run(const std::vector<std::string>& words)
     }
     if (mode == "shell" && n == 2) {
         return platform::run_shell(words[1]);
+    }
+    if (mode == "detach" && n == 3) {
+        try {
+            platform::start_detached(words[1], words[2]);
+            return 0;
+        } catch (const platform::Error& e) {
+            std::cout << e.what() << std::endl;
+            return 5;
+        }
     }
     if (mode == "lock" && (n == 4 || n == 6)) {
         platform::InstallLock lock;

@@ -16,9 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +95,135 @@ TEST(Detached, RelativeProgramIsTakenFromTheCallersFolder)
     EXPECT_NO_THROW(platform::start_detached("VtDetachedChild.exe", dir / "elsewhere"));
     fs::current_path(before);
     EXPECT_FALSE(record_of(dir / "elsewhere").empty());
+}
+
+/// One way the installer starts a program, here the helper, which writes its record to record.txt in `folder`.
+struct StartWay {
+    const char* name;
+    std::function<void(const std::string& program, const std::string& folder)> start;
+    bool waited; ///< the installer waits for the program, which shares its console
+};
+
+void PrintTo(const StartWay& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+/// What one of this process's descriptors leads to, written as the helper's record writes it.
+std::string own_descriptor(int fd)
+{
+    std::error_code ec;
+    const auto target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? "(closed)" : target.string();
+}
+
+/// Puts back what SIGPIPE did in this process before the test.
+class SigpipeDisposition
+{
+public:
+    SigpipeDisposition() { sigaction(SIGPIPE, nullptr, &m_before); }
+    ~SigpipeDisposition() { sigaction(SIGPIPE, &m_before, nullptr); }
+    SigpipeDisposition(const SigpipeDisposition&) = delete;
+    SigpipeDisposition& operator=(const SigpipeDisposition&) = delete;
+
+private:
+    struct sigaction m_before {
+    };
+};
+
+class StartedProgram : public testing::TestWithParam<StartWay>
+{
+};
+
+TEST_P(StartedProgram, GetsSigpipesDefaultNoOtherDescriptorsAndTheConsoleOnlyWhenWaitedFor)
+{
+    const SigpipeDisposition restored;
+    platform::set_up_console(); // as the installer does: SIGPIPE ignored, which exec keeps
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), "VtStarted.exe");
+    std::ofstream canary(dir / "inheritable-canary"); // fstreams open without O_CLOEXEC
+
+    GetParam().start(program, dir.path());
+
+    const std::string record = record_of(dir.path());
+    ASSERT_FALSE(record.empty()) << "the program never wrote its record";
+    std::string ignored;
+    std::map<std::string, std::string> descriptors;
+    std::istringstream lines(record);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("sigign=", 0) == 0) {
+            ignored = line.substr(7);
+        } else if (const auto arrow = line.find(" -> "); line.rfind("fd ", 0) == 0 && arrow != std::string::npos) {
+            descriptors[line.substr(3, arrow - 3)] = line.substr(arrow + 4);
+        }
+    }
+    ASSERT_FALSE(ignored.empty()) << record;
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u)
+        << "SIGPIPE is still ignored in the started program (SigIgn " << ignored << ")";
+    for (int fd : { 0, 1, 2 }) {
+        const std::string expected = GetParam().waited ? own_descriptor(fd) : "/dev/null";
+        const auto got = descriptors.find(std::to_string(fd));
+        EXPECT_EQ(got == descriptors.end() ? "(closed)" : got->second, expected)
+            << "descriptor " << fd << (GetParam().waited ? " should be the installer's" : " should be the null device");
+    }
+    EXPECT_THAT(record, testing::Not(testing::HasSubstr("inheritable-canary")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, StartedProgram,
+    testing::Values(StartWay{ "RunShell",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::run_shell("'" + program + "' record '" + folder + "/record.txt'");
+                              },
+                              true },
+                    StartWay{ "RunAndWait",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::run_and_wait("\"" + program + "\" record \"" + folder + "/record.txt\"");
+                              },
+                              true },
+                    StartWay{ "StartDetached",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::start_detached(program, folder);
+                              },
+                              false },
+                    StartWay{ "ShellExecute",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::shell_execute("runas", program, "record \"" + folder + "/record.txt\"", 1);
+                              },
+                              false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Detached, ANullDeviceThatCannotBeOpenedFailsTheStartNamingIt)
+{
+    // A user namespace lets any user bind files of their own in a mount namespace of their own.
+    const std::string unshare = "unshare --map-root-user --mount --propagation private";
+    if (platform::run_shell(unshare + " true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no private mount namespace can be made here, so the null device cannot be replaced safely";
+    }
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), "VtDetachedChild.exe");
+    // A socket file, which no open() takes, lies over /dev/null in the namespace of the process that starts it.
+    const std::string socket_file = dir / "socket";
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0) << std::strerror(errno);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_file.size(), sizeof address.sun_path) << socket_file;
+    std::memcpy(address.sun_path, socket_file.c_str(), socket_file.size() + 1);
+    const int bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int bind_error = errno;
+    close(s);
+    ASSERT_EQ(bound, 0) << std::strerror(bind_error);
+
+    const std::string script = R"('mount --bind "$1" /dev/null && exec "$2" detach "$3" "$4"')";
+    const std::string out = dir / "out.txt";
+    const int code = platform::run_shell(unshare + " /bin/sh -c " + script + " sh '" + socket_file + "' '"
+                                         + platform::host_path(helper_path()) + "' '" + program + "' '" + dir.path()
+                                         + "' > '" + out + "' 2>&1");
+
+    EXPECT_EQ(code, 5) << "the start did not fail: " << read_file(out);
+    EXPECT_EQ(read_file(out), platform::error_text(ENXIO) + ": /dev/null\n");
+    EXPECT_FALSE(fs::exists(dir / "record.txt")) << "the program was started all the same";
 }
 
 TEST(RunAndWait, TheFirstPrefixThatNamesAFileIsTheProgram)
