@@ -350,6 +350,31 @@ namespace
         return executable;
     }
 
+    /// The whole text of a file under /proc; empty when it cannot be read, as when its process has ended
+    /// between the listing and the read (a read then fails with ESRCH).
+    std::string proc_file(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return {};
+        }
+        std::string text;
+        char buf[1024];
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) {
+                text.append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                if (n < 0) {
+                    text.clear();
+                }
+                break;
+            }
+        }
+        close(fd);
+        return text;
+    }
+
     std::vector<ProcessInfo> read_proc()
     {
         std::vector<ProcessInfo> list;
@@ -362,12 +387,11 @@ namespace
                 continue;
             }
             const std::string proc_dir = "/proc/" + id;
-            std::ifstream stat_file(proc_dir + "/stat");
-            std::string stat;
-            if (!std::getline(stat_file, stat)) {
+            // Read whole: in "pid (comm) state ppid ..." comm may itself hold blanks, parentheses and line breaks.
+            const std::string stat = proc_file(proc_dir + "/stat");
+            if (stat.empty()) {
                 continue; // gone in the meantime
             }
-            // "pid (comm) state ppid ...": comm may itself hold blanks and parentheses.
             const auto open = stat.find('(');
             const auto close = stat.rfind(')');
             if (open == std::string::npos || close == std::string::npos || close < open) {

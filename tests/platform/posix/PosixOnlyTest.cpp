@@ -1,5 +1,5 @@
-// What only the POSIX stand-ins can show: descriptors and sessions of started programs, the
-// taskkill and rd stand-ins, and symbolic links. The hive file has RegistryFileTest.cpp.
+// What only the POSIX stand-ins can show: descriptors, signals and sessions of started programs, the process
+// list, the taskkill and rd stand-ins, and symbolic links. The hive file has RegistryFileTest.cpp.
 #include "PlatformTestSupport.h"
 #include "TestSupport.h"
 
@@ -13,12 +13,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -448,6 +451,80 @@ TEST(InstallLockHeldByAProcess, IsNotPassedToWhatItStarts)
     EXPECT_TRUE(wait_until([&] { return probe.try_take(file, R"(C:\probe\VtClient)", held_for); }))
         << "still held for " << held_for;
     EXPECT_FALSE(child.ended()) << "the program the holder started should still run";
+}
+
+struct OddNameCase {
+    const char* name;
+    std::string image; ///< the program's file name, before the test's tag
+};
+
+void PrintTo(const OddNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OddProcessName : public testing::TestWithParam<OddNameCase>
+{
+};
+
+// The kernel keeps the first 15 bytes of the name in the stat line, "pid (name) state ppid ...", as they are.
+TEST_P(OddProcessName, IsListedAndEndedByTaskkill)
+{
+    const std::string name = GetParam().image + run_tag() + ".exe";
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), name);
+    OwnedProcess process(dir / "process.pid", name);
+    ASSERT_GT(platform::shell_execute("", program, process.pid_words() + " sleep 60", 0), 32);
+    ASSERT_TRUE(process.started());
+
+    const auto list = platform::process_list();
+    const auto listed = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == process.id(); });
+    ASSERT_TRUE(listed != list.end()) << "process " << process.id() << " is missing from the list";
+    EXPECT_EQ(listed->name, name);
+    EXPECT_EQ(listed->parent_id, own_process_id()) << "the test started it";
+
+    EXPECT_EQ(platform::run_shell(k_taskkill + name), 0);
+    EXPECT_TRUE(process.wait_ended()) << "it still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessList, OddProcessName,
+                         testing::Values(OddNameCase{ "LineBreak", "Vt\nBreak" },
+                                         OddNameCase{ "LineBreakAfterAParenthesis", "V)\n(t" },
+                                         OddNameCase{ "ParenthesesAndBlanks", "Vt) S 1 (" }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProcessList, ProcessesThatEndWhileItIsMadeAreLeftOut)
+{
+    // Children that end and are collected all the time: some are in /proc when the folder is listed and gone when
+    // their stat line is read.
+    std::atomic<bool> done{ false };
+    std::vector<std::thread> churn;
+    for (int i = 0; i < 3; ++i) {
+        churn.emplace_back([&] {
+            while (!done) {
+                const pid_t child = fork();
+                if (child == 0) {
+                    _exit(0);
+                }
+                if (child > 0) {
+                    waitpid(child, nullptr, 0);
+                }
+            }
+        });
+    }
+    std::string error;
+    for (int round = 0; round < 300 && error.empty(); ++round) {
+        try {
+            platform::process_list();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    done = true;
+    for (std::thread& t : churn) {
+        t.join();
+    }
+    EXPECT_EQ(error, "") << "the listing failed on a process that had ended";
 }
 
 TEST(Processes, IdZeroSignalsNoProcessGroup)
