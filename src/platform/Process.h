@@ -21,13 +21,14 @@ int run_shell(const std::string& command_line);
 int run_and_wait(const std::string& command_line);
 
 /// Starts a program with no arguments, detached (Windows: DETACHED_PROCESS |
-/// CREATE_NEW_PROCESS_GROUP; elsewhere a new session), in the given working folder, with no
-/// inherited handles, and does not wait for it.
+/// CREATE_NEW_PROCESS_GROUP; elsewhere a new session whose standard input, output and error are
+/// the null device), in the given working folder, with no inherited handles, and does not wait for it.
 void start_detached(const std::string& program, const std::string& working_folder);
 
 /// ShellExecuteW(nullptr, verb, file, parameters, nullptr, show). Never throws; returns the
 /// shell's result value (above 32 means success). Elsewhere: starts `file` with the parameters
-/// split like a command line, without waiting; failures are silent.
+/// split like a command line, without waiting, as start_detached does but in the caller's folder;
+/// failures are silent.
 std::intptr_t shell_execute(const std::string& verb, const std::string& file, const std::string& parameters, int show);
 
 /// IsUserAnAdmin from shell32; elsewhere the effective user id is 0. Any failure means false.

@@ -100,9 +100,13 @@ TEST(InstallLock, GoesWithItsHoldersProcessKilledByForce)
 {
     TempDir dir;
     const std::string file = dir / "VantoraInstaller/install.lock";
-    const std::string holder_name = std::string("VtLockHolder") + VT_EXE_SUFFIX;
-    const std::string holder = copy_helper(dir.path(), holder_name);
-    ASSERT_GT(platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60", 0), 32);
+    const std::string holder_name = "VtLockHolder" + run_tag() + VT_EXE_SUFFIX;
+    const std::string program = copy_helper(dir.path(), holder_name);
+    OwnedProcess holder(dir / "holder.pid", holder_name);
+    ASSERT_GT(platform::shell_execute("open", program,
+                                      holder.pid_words() + " lock \"" + file + "\" \"C:\\Held\\VtClient\" 60", 0),
+              32);
+    ASSERT_TRUE(holder.started());
 
     // Read, not probed: a probe before the holder took the lock would take it first.
     ASSERT_TRUE(wait_until([&] { return read_file(file) == R"(C:\Held\VtClient)"; })) << "the holder never took it";
@@ -110,7 +114,8 @@ TEST(InstallLock, GoesWithItsHoldersProcessKilledByForce)
     EXPECT_FALSE(free_now(file, held_for));
 
     // A kill leaves the holder no chance to let go itself.
-    platform::kill_process(find_process(holder_name));
+    holder.end();
+    ASSERT_TRUE(holder.ended()) << "the holder still runs";
     EXPECT_TRUE(wait_until([&] { return free_now(file, held_for); })) << "still held for " << held_for;
 }
 

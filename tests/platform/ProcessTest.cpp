@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -173,14 +174,22 @@ TEST(Detached, ChildRunsInTheGivenFolder)
 TEST(Processes, ListedStartedAndKilled)
 {
     TempDir dir;
-    const std::string name = std::string("VtSleeper") + VT_EXE_SUFFIX;
+    const std::string name = "VtSleeper" + run_tag() + VT_EXE_SUFFIX;
     const std::string program = copy_helper(dir.path(), name);
-    ASSERT_GT(platform::shell_execute("open", program, "sleep 60", 0), 32);
+    OwnedProcess sleeper(dir / "sleeper.pid", name);
+    ASSERT_GT(platform::shell_execute("open", program, sleeper.pid_words() + " sleep 60", 0), 32);
+    ASSERT_TRUE(sleeper.started());
 
-    std::uint32_t id = 0;
-    ASSERT_TRUE(wait_until([&] { return (id = find_process(name)) != 0; }));
-    platform::kill_process(id);
-    EXPECT_TRUE(wait_until([&] { return find_process(name) == 0; }));
+    const auto list = platform::process_list();
+    const auto listed = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == sleeper.id(); });
+    ASSERT_TRUE(listed != list.end()) << "process " << sleeper.id() << " is missing from the list";
+    EXPECT_EQ(listed->name, name);
+    EXPECT_EQ(listed->parent_id, own_process_id()) << "the test started it";
+
+    // Still this process's id: on Windows the test's handle keeps it from going to another, and elsewhere the
+    // process still runs (it sleeps for a minute).
+    platform::kill_process(sleeper.id());
+    EXPECT_TRUE(sleeper.wait_ended()) << "process " << sleeper.id() << " still runs";
 }
 
 TEST(Processes, KillingAnUnknownIdThrows)

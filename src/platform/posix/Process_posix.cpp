@@ -131,13 +131,52 @@ namespace
         return args;
     }
 
-    /// posix_spawn file actions that close every descriptor above the standard three in the child.
+    /// The null device, open for reading and writing, above the standard three descriptors.
+    class NullDevice
+    {
+    public:
+        NullDevice()
+            : m_fd(open(k_path, O_RDWR | O_CLOEXEC))
+        {
+            if (m_fd < 0) {
+                fail(errno, k_path);
+            }
+            // Where the installer runs with a standard stream closed, the device lands in its place; the child's
+            // copies are made from one that none of them replaces.
+            if (m_fd <= STDERR_FILENO) {
+                const int above = fcntl(m_fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+                const int error = errno;
+                close(m_fd);
+                m_fd = above;
+                if (m_fd < 0) {
+                    fail(error, k_path);
+                }
+            }
+        }
+        ~NullDevice() { close(m_fd); }
+        NullDevice(const NullDevice&) = delete;
+        NullDevice& operator=(const NullDevice&) = delete;
+
+        int fd() const { return m_fd; }
+
+    private:
+        static constexpr const char* k_path = "/dev/null";
+        int m_fd;
+    };
+
+    /// posix_spawn file actions that close every descriptor above the standard three in the child; given the
+    /// null device, the child gets it as its standard input, output and error instead of the installer's.
     class FileActions
     {
     public:
-        FileActions()
+        explicit FileActions(const NullDevice* null_device = nullptr)
         {
             posix_spawn_file_actions_init(&m_actions);
+            if (null_device != nullptr) {
+                for (int stream : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO }) {
+                    check(posix_spawn_file_actions_adddup2(&m_actions, null_device->fd(), stream));
+                }
+            }
             check(posix_spawn_file_actions_addclosefrom_np(&m_actions, 3));
         }
         ~FileActions() { posix_spawn_file_actions_destroy(&m_actions); }
@@ -311,6 +350,31 @@ namespace
         return executable;
     }
 
+    /// The whole text of a file under /proc; empty when it cannot be read, as when its process has ended
+    /// between the listing and the read (a read then fails with ESRCH).
+    std::string proc_file(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return {};
+        }
+        std::string text;
+        char buf[1024];
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) {
+                text.append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                if (n < 0) {
+                    text.clear();
+                }
+                break;
+            }
+        }
+        close(fd);
+        return text;
+    }
+
     std::vector<ProcessInfo> read_proc()
     {
         std::vector<ProcessInfo> list;
@@ -323,12 +387,11 @@ namespace
                 continue;
             }
             const std::string proc_dir = "/proc/" + id;
-            std::ifstream stat_file(proc_dir + "/stat");
-            std::string stat;
-            if (!std::getline(stat_file, stat)) {
+            // Read whole: in "pid (comm) state ppid ..." comm may itself hold blanks, parentheses and line breaks.
+            const std::string stat = proc_file(proc_dir + "/stat");
+            if (stat.empty()) {
                 continue; // gone in the meantime
             }
-            // "pid (comm) state ppid ...": comm may itself hold blanks and parentheses.
             const auto open = stat.find('(');
             const auto close = stat.rfind(')');
             if (open == std::string::npos || close == std::string::npos || close < open) {
@@ -668,7 +731,10 @@ int run_and_wait(const std::string& command_line)
 
 void start_detached(const std::string& program, const std::string& working_folder)
 {
-    FileActions actions;
+    // A program that runs on after the installer must not keep the installer's output open, or whatever reads it
+    // (InstallSetup | cat) waits for the client to end; Windows passes a detached process no handles at all.
+    const NullDevice null_device;
+    FileActions actions(&null_device);
     if (!working_folder.empty()) {
         // Looked at first: the child's failure to enter it would read as a missing program.
         const std::string folder = host_path(working_folder);
@@ -696,7 +762,9 @@ std::intptr_t shell_execute(const std::string&, const std::string& file, const s
     auto args = split_command_line("x " + parameters);
     args.front() = host_path(file);
     try {
-        FileActions actions;
+        // Not waited for, so, like a detached start, it keeps none of the installer's streams.
+        const NullDevice null_device;
+        FileActions actions(&null_device);
         reap_later(spawn(args, actions, POSIX_SPAWN_SETSID));
         return 42;
     } catch (const Error&) {

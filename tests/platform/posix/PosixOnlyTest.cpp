@@ -1,5 +1,5 @@
-// What only the POSIX stand-ins can show: descriptors and sessions of started programs, the
-// taskkill and rd stand-ins, and symbolic links. The hive file has RegistryFileTest.cpp.
+// What only the POSIX stand-ins can show: descriptors, signals and sessions of started programs, the process
+// list, the taskkill and rd stand-ins, and symbolic links. The hive file has RegistryFileTest.cpp.
 #include "PlatformTestSupport.h"
 #include "TestSupport.h"
 
@@ -13,11 +13,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -64,13 +68,6 @@ std::vector<std::string> stat_fields(const std::string& stat_line)
     return fields;
 }
 
-bool ended(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    return !std::getline(stat, line) || stat_fields(line).at(0) == "Z";
-}
-
 bool gone(pid_t pid)
 {
     return !fs::exists("/proc/" + std::to_string(pid));
@@ -105,6 +102,135 @@ TEST(Detached, RelativeProgramIsTakenFromTheCallersFolder)
     EXPECT_FALSE(record_of(dir / "elsewhere").empty());
 }
 
+/// One way the installer starts a program, here the helper, which writes its record to record.txt in `folder`.
+struct StartWay {
+    const char* name;
+    std::function<void(const std::string& program, const std::string& folder)> start;
+    bool waited; ///< the installer waits for the program, which shares its console
+};
+
+void PrintTo(const StartWay& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+/// What one of this process's descriptors leads to, written as the helper's record writes it.
+std::string own_descriptor(int fd)
+{
+    std::error_code ec;
+    const auto target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? "(closed)" : target.string();
+}
+
+/// Puts back what SIGPIPE did in this process before the test.
+class SigpipeDisposition
+{
+public:
+    SigpipeDisposition() { sigaction(SIGPIPE, nullptr, &m_before); }
+    ~SigpipeDisposition() { sigaction(SIGPIPE, &m_before, nullptr); }
+    SigpipeDisposition(const SigpipeDisposition&) = delete;
+    SigpipeDisposition& operator=(const SigpipeDisposition&) = delete;
+
+private:
+    struct sigaction m_before {
+    };
+};
+
+class StartedProgram : public testing::TestWithParam<StartWay>
+{
+};
+
+TEST_P(StartedProgram, GetsSigpipesDefaultNoOtherDescriptorsAndTheConsoleOnlyWhenWaitedFor)
+{
+    const SigpipeDisposition restored;
+    platform::set_up_console(); // as the installer does: SIGPIPE ignored, which exec keeps
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), "VtStarted.exe");
+    std::ofstream canary(dir / "inheritable-canary"); // fstreams open without O_CLOEXEC
+
+    GetParam().start(program, dir.path());
+
+    const std::string record = record_of(dir.path());
+    ASSERT_FALSE(record.empty()) << "the program never wrote its record";
+    std::string ignored;
+    std::map<std::string, std::string> descriptors;
+    std::istringstream lines(record);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("sigign=", 0) == 0) {
+            ignored = line.substr(7);
+        } else if (const auto arrow = line.find(" -> "); line.rfind("fd ", 0) == 0 && arrow != std::string::npos) {
+            descriptors[line.substr(3, arrow - 3)] = line.substr(arrow + 4);
+        }
+    }
+    ASSERT_FALSE(ignored.empty()) << record;
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u)
+        << "SIGPIPE is still ignored in the started program (SigIgn " << ignored << ")";
+    for (int fd : { 0, 1, 2 }) {
+        const std::string expected = GetParam().waited ? own_descriptor(fd) : "/dev/null";
+        const auto got = descriptors.find(std::to_string(fd));
+        EXPECT_EQ(got == descriptors.end() ? "(closed)" : got->second, expected)
+            << "descriptor " << fd << (GetParam().waited ? " should be the installer's" : " should be the null device");
+    }
+    EXPECT_THAT(record, testing::Not(testing::HasSubstr("inheritable-canary")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, StartedProgram,
+    testing::Values(StartWay{ "RunShell",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::run_shell("'" + program + "' record '" + folder + "/record.txt'");
+                              },
+                              true },
+                    StartWay{ "RunAndWait",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::run_and_wait("\"" + program + "\" record \"" + folder + "/record.txt\"");
+                              },
+                              true },
+                    StartWay{ "StartDetached",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::start_detached(program, folder);
+                              },
+                              false },
+                    StartWay{ "ShellExecute",
+                              [](const std::string& program, const std::string& folder) {
+                                  platform::shell_execute("runas", program, "record \"" + folder + "/record.txt\"", 1);
+                              },
+                              false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Detached, ANullDeviceThatCannotBeOpenedFailsTheStartNamingIt)
+{
+    // A user namespace lets any user bind files of their own in a mount namespace of their own.
+    const std::string unshare = "unshare --map-root-user --mount --propagation private";
+    if (platform::run_shell(unshare + " true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no private mount namespace can be made here, so the null device cannot be replaced safely";
+    }
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), "VtDetachedChild.exe");
+    // A socket file, which no open() takes, lies over /dev/null in the namespace of the process that starts it.
+    const std::string socket_file = dir / "socket";
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0) << std::strerror(errno);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_file.size(), sizeof address.sun_path) << socket_file;
+    std::memcpy(address.sun_path, socket_file.c_str(), socket_file.size() + 1);
+    const int bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int bind_error = errno;
+    close(s);
+    ASSERT_EQ(bound, 0) << std::strerror(bind_error);
+
+    const std::string script = R"('mount --bind "$1" /dev/null && exec "$2" detach "$3" "$4"')";
+    const std::string out = dir / "out.txt";
+    const int code = platform::run_shell(unshare + " /bin/sh -c " + script + " sh '" + socket_file + "' '"
+                                         + platform::host_path(helper_path()) + "' '" + program + "' '" + dir.path()
+                                         + "' > '" + out + "' 2>&1");
+
+    EXPECT_EQ(code, 5) << "the start did not fail: " << read_file(out);
+    EXPECT_EQ(read_file(out), platform::error_text(ENXIO) + ": /dev/null\n");
+    EXPECT_FALSE(fs::exists(dir / "record.txt")) << "the program was started all the same";
+}
+
 TEST(RunAndWait, TheFirstPrefixThatNamesAFileIsTheProgram)
 {
     // As on Windows, where an unquoted "C:\Program Files\x.exe" starts C:\Program.exe when that
@@ -118,51 +244,36 @@ TEST(RunAndWait, TheFirstPrefixThatNamesAFileIsTheProgram)
     EXPECT_EQ(platform::run_and_wait(dir / "my dir/VtUninst.exe exit 7"), 7);
 }
 
-/// Ends what a test started, whatever the test's outcome.
-struct KillOnExit {
-    std::vector<std::string> names;
-    ~KillOnExit()
-    {
-        for (const auto& n : names) {
-            while (std::uint32_t id = find_process(n)) {
-                kill(static_cast<pid_t>(id), SIGKILL);
-                if (!wait_until([&] { return ended(static_cast<pid_t>(id)); }, std::chrono::seconds(2))) {
-                    break;
-                }
-            }
-        }
-    }
-};
+const std::string k_taskkill = "C:\\Windows\\System32\\taskkill.exe /T /F /IM  ";
 
 TEST(TaskkillStandIn, EndsTheNamedTreeButNotAnUnrelatedProcess)
 {
     // Names of their own: the worker's tests end the client's real image names meanwhile.
-    const std::string tag = std::to_string(getpid());
-    const std::string named = "VtFakeClient" + tag + ".exe";
-    const std::string unrelated = "VtFakeServer" + tag + ".exe";
+    const std::string named = "VtFakeClient" + run_tag() + ".exe";
+    const std::string child_name = "VtFakeChild" + run_tag() + ".exe";
+    const std::string unrelated = "VtFakeServer" + run_tag() + ".exe";
     TempDir dir;
     const std::string fake = copy_helper(dir.path(), named);
+    const std::string child_program = copy_helper(dir.path(), child_name);
     const std::string sibling = copy_helper(dir.path(), unrelated);
-    KillOnExit cleanup{ { named, unrelated } };
-    ASSERT_GT(platform::shell_execute("", fake, "tree 60 \"" + helper_path() + "\"", 0), 32);
-    ASSERT_GT(platform::shell_execute("", sibling, "sleep 60", 0), 32);
+    OwnedProcess parent(dir / "parent.pid", named);
+    OwnedProcess child(dir / "child.pid", child_name);
+    OwnedProcess other(dir / "other.pid", unrelated);
+    ASSERT_GT(platform::shell_execute(
+                  "", fake, parent.pid_words() + " tree 60 \"" + child_program + "\" \"" + child.pid_file() + "\"", 0),
+              32);
+    ASSERT_GT(platform::shell_execute("", sibling, other.pid_words() + " sleep 60", 0), 32);
+    ASSERT_TRUE(parent.started());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(other.started());
+    ASSERT_THAT(platform::descendants(parent.id()), testing::Contains(child.id()));
 
-    std::uint32_t parent = 0;
-    std::vector<std::uint32_t> children;
-    ASSERT_TRUE(wait_until([&] {
-        parent = find_process(named);
-        children = parent != 0 ? platform::descendants(parent) : std::vector<std::uint32_t>{};
-        return !children.empty() && find_process(unrelated) != 0;
-    }));
+    EXPECT_EQ(platform::run_shell(k_taskkill + named), 0);
 
-    EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  " + named), 0);
-
-    EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(parent)); }));
-    for (std::uint32_t child : children) {
-        EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(child)); })) << child;
-    }
-    EXPECT_NE(find_process(unrelated), 0u);
-    EXPECT_EQ(platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  NoSuchImage" + tag + ".exe"), 128);
+    EXPECT_TRUE(parent.wait_ended()) << "the named process still runs";
+    EXPECT_TRUE(child.wait_ended()) << "the named process's child still runs";
+    EXPECT_FALSE(other.ended()) << "an unrelated process was ended";
+    EXPECT_EQ(platform::run_shell(k_taskkill + "NoSuchImage" + run_tag() + ".exe"), 128);
 }
 
 struct ImageNameCase {
@@ -183,23 +294,21 @@ class TaskkillImageName : public testing::TestWithParam<ImageNameCase>
 
 TEST_P(TaskkillImageName, ComparedLikeWindowsWithoutRegardToCase)
 {
-    // Digits have no case, so the tag keeps the names apart from other tests' without changing the case.
-    const auto tagged = [](const std::string& name) { return std::to_string(getpid()) + name; };
-    const std::string running = tagged(GetParam().running);
+    // Digits and "-" have no case, so the tag keeps the names apart from other tests' without changing the case.
+    const std::string running = run_tag() + GetParam().running;
     TempDir dir;
     const std::string program = copy_helper(dir.path(), running);
-    KillOnExit cleanup{ { running } };
-    ASSERT_GT(platform::shell_execute("", program, "sleep 60", 0), 32);
-    std::uint32_t id = 0;
-    ASSERT_TRUE(wait_until([&] { return (id = find_process(running)) != 0; }));
+    OwnedProcess process(dir / "process.pid", running);
+    ASSERT_GT(platform::shell_execute("", program, process.pid_words() + " sleep 60", 0), 32);
+    ASSERT_TRUE(process.started());
 
-    const int code = platform::run_shell("C:\\Windows\\System32\\taskkill.exe /T /F /IM  " + tagged(GetParam().asked));
+    const int code = platform::run_shell(k_taskkill + run_tag() + GetParam().asked);
 
     EXPECT_EQ(code, GetParam().ended ? 0 : 128);
     if (GetParam().ended) {
-        EXPECT_TRUE(wait_until([&] { return ended(static_cast<pid_t>(id)); }));
+        EXPECT_TRUE(process.wait_ended()) << "it still runs";
     } else {
-        EXPECT_FALSE(ended(static_cast<pid_t>(id)));
+        EXPECT_FALSE(process.ended()) << "it was ended";
     }
 }
 
@@ -322,24 +431,102 @@ TEST(InstallLockHeldByAProcess, IsNotPassedToWhatItStarts)
 {
     TempDir dir;
     const std::string file = dir / "VantoraInstaller/install.lock";
-    const std::string holder = copy_helper(dir.path(), "VtLockHolder");
-    const std::string child = copy_helper(dir.path(), "VtLockHolderChild");
-    ASSERT_GT(
-        platform::shell_execute("open", holder, "lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \"" + child + "\"", 0),
-        32);
+    const std::string holder_name = "VtLockHolder" + run_tag();
+    const std::string child_name = "VtLockHolderChild" + run_tag();
+    const std::string program = copy_helper(dir.path(), holder_name);
+    const std::string child_program = copy_helper(dir.path(), child_name);
+    OwnedProcess holder(dir / "holder.pid", holder_name);
+    OwnedProcess child(dir / "child.pid", child_name);
+    ASSERT_GT(platform::shell_execute("open", program,
+                                      holder.pid_words() + " lock \"" + file + "\" \"C:\\Held\\VtClient\" 60 \""
+                                          + child_program + "\" \"" + child.pid_file() + "\"",
+                                      0),
+              32);
+    ASSERT_TRUE(holder.started());
     // The holder starts its program once it holds the lock.
-    ASSERT_TRUE(wait_until([&] { return find_process("VtLockHolderChild") != 0; })) << "the holder never took it";
+    ASSERT_TRUE(child.started()) << "the holder never took it";
 
-    platform::kill_process(find_process("VtLockHolder"));
+    holder.end();
+    ASSERT_TRUE(holder.ended()) << "the holder still runs";
     platform::InstallLock probe;
     std::string held_for;
     EXPECT_TRUE(wait_until([&] { return probe.try_take(file, R"(C:\probe\VtClient)", held_for); }))
         << "still held for " << held_for;
-    EXPECT_NE(find_process("VtLockHolderChild"), 0u) << "the program the holder started should still run";
+    EXPECT_FALSE(child.ended()) << "the program the holder started should still run";
+}
 
-    if (const std::uint32_t id = find_process("VtLockHolderChild"); id != 0) {
-        platform::kill_process(id);
+struct OddNameCase {
+    const char* name;
+    std::string image; ///< the program's file name, before the test's tag
+};
+
+void PrintTo(const OddNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OddProcessName : public testing::TestWithParam<OddNameCase>
+{
+};
+
+// The kernel keeps the first 15 bytes of the name in the stat line, "pid (name) state ppid ...", as they are.
+TEST_P(OddProcessName, IsListedAndEndedByTaskkill)
+{
+    const std::string name = GetParam().image + run_tag() + ".exe";
+    TempDir dir;
+    const std::string program = copy_helper(dir.path(), name);
+    OwnedProcess process(dir / "process.pid", name);
+    ASSERT_GT(platform::shell_execute("", program, process.pid_words() + " sleep 60", 0), 32);
+    ASSERT_TRUE(process.started());
+
+    const auto list = platform::process_list();
+    const auto listed = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == process.id(); });
+    ASSERT_TRUE(listed != list.end()) << "process " << process.id() << " is missing from the list";
+    EXPECT_EQ(listed->name, name);
+    EXPECT_EQ(listed->parent_id, own_process_id()) << "the test started it";
+
+    EXPECT_EQ(platform::run_shell(k_taskkill + name), 0);
+    EXPECT_TRUE(process.wait_ended()) << "it still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessList, OddProcessName,
+                         testing::Values(OddNameCase{ "LineBreak", "Vt\nBreak" },
+                                         OddNameCase{ "LineBreakAfterAParenthesis", "V)\n(t" },
+                                         OddNameCase{ "ParenthesesAndBlanks", "Vt) S 1 (" }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProcessList, ProcessesThatEndWhileItIsMadeAreLeftOut)
+{
+    // Children that end and are collected all the time: some are in /proc when the folder is listed and gone when
+    // their stat line is read.
+    std::atomic<bool> done{ false };
+    std::vector<std::thread> churn;
+    for (int i = 0; i < 3; ++i) {
+        churn.emplace_back([&] {
+            while (!done) {
+                const pid_t child = fork();
+                if (child == 0) {
+                    _exit(0);
+                }
+                if (child > 0) {
+                    waitpid(child, nullptr, 0);
+                }
+            }
+        });
     }
+    std::string error;
+    for (int round = 0; round < 300 && error.empty(); ++round) {
+        try {
+            platform::process_list();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    done = true;
+    for (std::thread& t : churn) {
+        t.join();
+    }
+    EXPECT_EQ(error, "") << "the listing failed on a process that had ended";
 }
 
 /// What someone put in the lock's place, and what it must still be afterwards.
