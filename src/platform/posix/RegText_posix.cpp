@@ -225,8 +225,9 @@ namespace
             e.type = RegType::DWord;
             e.dword = static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
         } else if (data.rfind("hex(1):", 0) == 0 && parse_hex_bytes(data.substr(7), bytes) && bytes.size() % 2 == 0) {
-            // The stored terminators go; a NUL inside the string stays.
-            while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
+            // reg import stores the bytes as they are, with a terminator added where they have none, and
+            // Windows hands them back with one terminator taken off: any NUL before it is the text's own.
+            if (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
                 bytes.resize(bytes.size() - 2);
             }
             e.type = RegType::String;

@@ -125,6 +125,8 @@ TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
                                 "\"Multi\"=hex(7):61,00,00,00,\\\n"
                                 "  00,00\n"
                                 "\"Nul\"=hex(1):61,00,00,00,62,00,00,00\n"
+                                "\"NulAtTheEnd\"=hex(1):61,00,00,00,00,00\n"
+                                "\"Unterminated\"=hex(1):61,00\n"
                                 "\"Odd\"=dword:-0000001\n"
                                 "; a comment\n"
                                 "@=\"default\"\n"
@@ -147,6 +149,8 @@ TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
         { "Escaped", "a\\b\"c" },
         { "DisplayName", "not swallowed" },
         { "Nul", std::string("a\0b", 3) },
+        { "NulAtTheEnd", std::string("a\0", 2) }, // only the terminator goes
+        { "Unterminated", "a" }, // reg import adds the terminator that is missing
         { "", "default" },
     };
     for (const auto& [name, text] : strings) {
