@@ -49,10 +49,10 @@ TEST_F(Registry, ValuesReadBackWithTheirTypesThroughANewHandle)
 
 TEST_F(Registry, StringsWithLineBreaksOrNulReadBackWhole)
 {
+    // Only the stored terminator goes on the way back; a NUL that the text ends in is part of it.
     const std::vector<std::string> texts = {
-        std::string("a\0b", 3),
-        "line\r\nnext\n",
-        "\"[HKEY_CURRENT_USER\\Forged]\"\n中文 😀\ttab",
+        std::string("a\0b", 3), std::string("a\0", 2), std::string("a\0\0", 3),
+        std::string("\0", 1),   "line\r\nnext\n",      "\"[HKEY_CURRENT_USER\\Forged]\"\n中文 😀\ttab",
     };
     RegKey k = RegKey::create(hive.key("k"));
     for (std::size_t i = 0; i < texts.size(); ++i) {

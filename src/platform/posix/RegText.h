@@ -18,13 +18,16 @@ struct Entry {
     std::string text; ///< the data of a String
     std::uint32_t dword = 0; ///< the data of a DWord
     std::vector<std::string> lines; ///< the lines as read; empty for a value set by this program
-    bool is_value = true; ///< false: a comment or a line that is not understood
+    bool is_value = true; ///< false: a blank line, a comment or a line that is not understood
+    /// Hex data whose last line asks for more with a "\" but has no more bytes after it: reg import
+    /// would take the next line that is neither blank nor a comment into it.
+    bool open_ended = false;
 };
 
 struct Section {
     std::string path; ///< the key's full name, as between the brackets
     std::string head; ///< the section's first line as read; empty for a key made by this program
-    std::vector<Entry> entries;
+    std::vector<Entry> entries; ///< every line after the head as read, blank lines included
 };
 
 struct Hive {
@@ -50,10 +53,12 @@ Section* find_section(Hive& hive, const std::string& path);
 /// The value of that name in the section, or null.
 const Entry* find_value(const Section& section, const std::string& name);
 
-/// Adds the key and every missing key above it (the hive's root excluded); true when it added any.
+/// Adds the key and every missing key above it (the hive's root excluded), at the end of the file but
+/// above keys that end in an open hex value; true when it added any.
 bool ensure_section(Hive& hive, const std::string& path, const std::string& root);
 
-/// Replaces the value of the same name in its place, or adds it at the end of the section.
+/// Replaces the value of the same name in its place, or adds it below the section's last value but
+/// above open hex values.
 void set_value(Section& section, Entry entry);
 
 } // namespace platform::regtext

@@ -2,6 +2,8 @@
 
 #include "platform/Utf8.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 namespace platform::regtext
@@ -77,9 +79,13 @@ namespace
         }
     }
 
+    /// The lines, each without its line end (LF or CRLF); the last one may have none.
     std::vector<std::string> split_lines(const std::string& text)
     {
         std::vector<std::string> lines = split(text, '\n');
+        if (!lines.empty() && lines.back().empty()) {
+            lines.pop_back(); // the end of the last line, not a blank line after it
+        }
         for (std::string& line : lines) {
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
@@ -149,15 +155,30 @@ namespace
         return data.rfind("hex:", 0) == 0 || data.rfind("hex(", 0) == 0;
     }
 
+    /// The lines that reg import passes over while it looks for the rest of a hex list.
+    bool is_skipped_in_hex(const std::string& line)
+    {
+        const std::size_t first = line.find_first_not_of(" \t");
+        return first == std::string::npos || line[first] == ';';
+    }
+
+    /// Where the "\" is when hex bytes end in one (blanks may follow it) and so go on on the next line.
+    std::size_t backslash_at_end(const std::string& text)
+    {
+        const std::size_t last = text.find_last_not_of(" \t");
+        return last != std::string::npos && text[last] == '\\' ? last : std::string::npos;
+    }
+
     /// A line that goes on with hex bytes: "  00,00,\". A value line or a section is never one.
     bool is_continuation(const std::string& line)
     {
+        const std::size_t end = std::min(backslash_at_end(line), line.size());
         bool digits = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
+        for (std::size_t i = 0; i < end; ++i) {
             const char c = line[i];
             if (is_hex_digit(c)) {
                 digits = true;
-            } else if (!(c == ',' || is_blank(c) || (c == '\\' && i + 1 == line.size()))) {
+            } else if (!(c == ',' || is_blank(c))) {
                 return false;
             }
         }
@@ -204,8 +225,9 @@ namespace
             e.type = RegType::DWord;
             e.dword = static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
         } else if (data.rfind("hex(1):", 0) == 0 && parse_hex_bytes(data.substr(7), bytes) && bytes.size() % 2 == 0) {
-            // The stored terminators go; a NUL inside the string stays.
-            while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
+            // reg import stores the bytes as they are, with a terminator added where they have none, and
+            // Windows hands them back with one terminator taken off: any NUL before it is the text's own.
+            if (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
                 bytes.resize(bytes.size() - 2);
             }
             e.type = RegType::String;
@@ -264,13 +286,32 @@ namespace
         }
         std::string data = line.substr(pos + 1);
         e.lines.push_back(line);
-        if (is_hex_data(data)) {
-            while (!data.empty() && data.back() == '\\' && i + 1 < lines.size() && is_continuation(lines[i + 1])) {
-                const std::string& next = lines[++i];
-                e.lines.push_back(next);
-                data.pop_back();
-                data += next.substr(next.find_first_not_of(" \t"));
+        // As reg import reads it: a hex list goes on past blank lines and comments, and the end of the file
+        // ends it with what it has. Before any other line it stays open: reg import drops the value and
+        // that line with it; here the value is of no known kind and the line stays a line of its own.
+        for (std::size_t backslash; is_hex_data(data) && (backslash = backslash_at_end(data)) != std::string::npos;) {
+            std::size_t next = i + 1;
+            while (next < lines.size() && is_skipped_in_hex(lines[next])) {
+                ++next;
             }
+            e.open_ended = next == lines.size() || !is_continuation(lines[next]);
+            if (next < lines.size() && e.open_ended) {
+                break;
+            }
+            if (e.open_ended) {
+                // The bytes end at the comma before the "\"; without one (or without bytes) the list is spoilt
+                // for reg import too.
+                const std::size_t last = data.find_last_not_of(" \t", backslash - 1);
+                if (data[last] == ',') {
+                    data.erase(last);
+                }
+                break;
+            }
+            data.erase(backslash);
+            while (i < next) {
+                e.lines.push_back(lines[++i]);
+            }
+            data += lines[i].substr(lines[i].find_first_not_of(" \t"));
         }
         classify(data, e);
         return true;
@@ -331,9 +372,6 @@ Hive parse(const std::string& bytes)
     }
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (line.find_first_not_of(" \t") == std::string::npos) {
-            continue;
-        }
         std::string path;
         if (section_path(line, path)) {
             hive.sections.push_back(Section{ path, line, {} });
@@ -357,21 +395,37 @@ Hive parse(const std::string& bytes)
 
 std::string serialise(const Hive& hive)
 {
-    std::string text = std::string(kHeader) + "\r\n\r\n";
+    std::string text;
+    const auto add = [&text](const std::string& line) { text += line + "\r\n"; };
+    const std::string blank_line = "\r\n\r\n";
+    add(kHeader);
     for (const std::string& line : hive.preamble) {
-        text += line + "\r\n";
+        add(line);
     }
     for (const Section& s : hive.sections) {
-        text += (s.head.empty() ? "[" + s.path + "]" : s.head) + "\r\n";
+        // What was read goes back line for line; a key of this program's own stands between blank
+        // lines, as in an export.
+        const bool made_here = s.head.empty();
+        if (made_here) {
+            if (text.size() < blank_line.size()
+                || text.compare(text.size() - blank_line.size(), blank_line.size(), blank_line) != 0) {
+                text += "\r\n";
+            }
+            add("[" + s.path + "]");
+        } else {
+            add(s.head);
+        }
         for (const Entry& e : s.entries) {
             if (e.lines.empty()) {
-                text += format_value(e) + "\r\n";
+                add(format_value(e));
             }
             for (const std::string& line : e.lines) {
-                text += line + "\r\n";
+                add(line);
             }
         }
-        text += "\r\n";
+        if (made_here) {
+            text += "\r\n";
+        }
     }
     return "\xFF\xFE" + to_utf16le(text);
 }
@@ -396,6 +450,20 @@ const Entry* find_value(const Section& section, const std::string& name)
     return nullptr;
 }
 
+namespace
+{
+
+    /// Whether reg import would take a line put right after entries[0, end) into an open hex value.
+    bool ends_open(const std::vector<Entry>& entries, std::size_t end)
+    {
+        while (end > 0 && !entries[end - 1].is_value && is_skipped_in_hex(entries[end - 1].lines.front())) {
+            --end;
+        }
+        return end > 0 && entries[end - 1].open_ended;
+    }
+
+} // namespace
+
 bool ensure_section(Hive& hive, const std::string& path, const std::string& root)
 {
     bool added = false;
@@ -404,7 +472,13 @@ bool ensure_section(Hive& hive, const std::string& path, const std::string& root
         if (pos == path.size() || (path[pos] == '\\' && pos > root.size())) {
             const std::string part = path.substr(0, pos);
             if (find_section(hive, part) == nullptr) {
-                hive.sections.push_back(Section{ part, {}, {} });
+                // A key's head right after an open hex value would be lost to it, and the values below
+                // would land in the key above.
+                std::size_t at = hive.sections.size();
+                while (at > 0 && ends_open(hive.sections[at - 1].entries, hive.sections[at - 1].entries.size())) {
+                    --at;
+                }
+                hive.sections.insert(hive.sections.begin() + static_cast<std::ptrdiff_t>(at), Section{ part, {}, {} });
                 added = true;
             }
         }
@@ -415,14 +489,26 @@ bool ensure_section(Hive& hive, const std::string& path, const std::string& root
 void set_value(Section& section, Entry entry)
 {
     entry.lines.clear();
-    for (Entry& e : section.entries) {
+    entry.open_ended = false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < section.entries.size(); ++i) {
+        Entry& e = section.entries[i];
         if (e.is_value && same_name(e.name, entry.name)) {
             entry.name = e.name; // an existing value keeps its name's spelling and its place
             e = std::move(entry);
             return;
         }
+        at = e.is_value ? i + 1 : at;
     }
-    section.entries.push_back(std::move(entry));
+    // Below the last value, so that the blank lines and comments after it stay with the next key; but
+    // never where reg import would read the new line into an open hex value.
+    while (ends_open(section.entries, at)) {
+        --at;
+        while (!section.entries[at].open_ended) {
+            --at;
+        }
+    }
+    section.entries.insert(section.entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
 }
 
 } // namespace platform::regtext

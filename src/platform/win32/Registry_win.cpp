@@ -112,9 +112,9 @@ RegValue RegKey::query(const std::string& name) const
         std::wstring text(data.size() / sizeof(wchar_t), L'\0');
         std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(text.size() * sizeof(wchar_t)),
                   reinterpret_cast<BYTE*>(text.data()));
-        // Stored strings need not be terminated, or may carry more than one terminator; a NUL
-        // inside the text is part of it.
-        while (!text.empty() && text.back() == L'\0') {
+        // Only the terminator goes, as RegGetValueW hands a string back: a NUL before it is part of
+        // the text, and a string stored without one is whole.
+        if (!text.empty() && text.back() == L'\0') {
             text.pop_back();
         }
         value.text = to_utf8(text);

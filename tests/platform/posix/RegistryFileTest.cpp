@@ -62,6 +62,16 @@ std::string utf16le(const std::string& ascii)
     return out;
 }
 
+/// The text with every LF made CRLF.
+std::string crlf(const std::string& lf)
+{
+    std::string out;
+    for (char c : lf) {
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return out;
+}
+
 // --- The file's text.
 
 TEST(RegistryFile, FollowsXdgConfigHome)
@@ -115,6 +125,8 @@ TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
                                 "\"Multi\"=hex(7):61,00,00,00,\\\n"
                                 "  00,00\n"
                                 "\"Nul\"=hex(1):61,00,00,00,62,00,00,00\n"
+                                "\"NulAtTheEnd\"=hex(1):61,00,00,00,00,00\n"
+                                "\"Unterminated\"=hex(1):61,00\n"
                                 "\"Odd\"=dword:-0000001\n"
                                 "; a comment\n"
                                 "@=\"default\"\n"
@@ -128,13 +140,8 @@ TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
 
     std::string expected = "Windows Registry Editor Version 5.00\n\n" + foreign;
     expected.replace(expected.find("\"old\""), 5, "\"Vantora渲染农场\"");
-    expected.insert(expected.find("[HKEY_CURRENT_USER\\Software\\Vantora]"), "\n"); // one blank line after a key
     expected += "\n[HKEY_CURRENT_USER\\Software]\n\n"; // the missing key above them
-    std::string crlf;
-    for (char c : expected) {
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    EXPECT_EQ(hive_text(), crlf);
+    EXPECT_EQ(hive_text(), crlf(expected));
 
     const RegKey other = RegKey::open("Software\\Other");
     const std::vector<std::pair<std::string, std::string>> strings = {
@@ -142,6 +149,8 @@ TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
         { "Escaped", "a\\b\"c" },
         { "DisplayName", "not swallowed" },
         { "Nul", std::string("a\0b", 3) },
+        { "NulAtTheEnd", std::string("a\0", 2) }, // only the terminator goes
+        { "Unterminated", "a" }, // reg import adds the terminator that is missing
         { "", "default" },
     };
     for (const auto& [name, text] : strings) {
@@ -154,6 +163,105 @@ TEST(RegistryFile, RewriteKeepsWhatItDidNotWrite)
     }
     EXPECT_EQ(RegKey::open("Software\\Vantora").query("Keep").dword, 5u);
 }
+
+struct KeptLinesCase {
+    const char* name;
+    std::string before; ///< the hive file as a hand or another program left it
+    const char* key; ///< where the program then writes "New"=dword:1: the key T or a new key U
+    std::string after; ///< the file's text after that write, LF standing for CRLF
+    const char* value; ///< a value of T that the write must not change
+    RegType type;
+    std::string text;
+};
+
+void PrintTo(const KeptLinesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HandEditedHive : public testing::TestWithParam<KeptLinesCase>
+{
+};
+
+TEST_P(HandEditedHive, WriteKeepsEveryOtherLineAndWhatTheValuesMean)
+{
+    ScratchHive hive;
+    const KeptLinesCase& c = GetParam();
+    hive.folder().write(kHiveName, c.before);
+    const auto check = [&c](const char* when) {
+        SCOPED_TRACE(when);
+        const platform::RegValue v = RegKey::open("T").query(c.value);
+        EXPECT_EQ(v.type, c.type);
+        EXPECT_EQ(v.text, c.text);
+    };
+    check("as read");
+
+    RegKey::create(c.key).set_dword("New", 1);
+
+    EXPECT_EQ(hive_text(), crlf(c.after));
+    check("after the write");
+    EXPECT_EQ(RegKey::open(c.key).query("New").dword, 1u);
+}
+
+const std::string kHeader = "Windows Registry Editor Version 5.00\n";
+
+// reg import reads a hex list on past blank lines and comments, takes what it has at the end of the file,
+// and drops an open list together with the line after it.
+INSTANTIATE_TEST_SUITE_P(
+    RegistryFile, HandEditedHive,
+    testing::Values(
+        KeptLinesCase{ "BlankLineInsideAHexList", kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):\\\n\n61,00\n", "T",
+                       kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):\\\n\n61,00\n\"New\"=dword:00000001\n", "n",
+                       RegType::String, "a" },
+        KeptLinesCase{ "CommentInsideAHexListAndKeysBackToBack",
+                       kHeader
+                           + "[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):61,00,\\\n  ; a comment\n  62,00\n"
+                             "[HKEY_CURRENT_USER\\Other]\n",
+                       "T",
+                       kHeader
+                           + "[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):61,00,\\\n  ; a comment\n  62,00\n"
+                             "\"New\"=dword:00000001\n[HKEY_CURRENT_USER\\Other]\n",
+                       "n", RegType::String, "ab" },
+        KeptLinesCase{ "BlankLinesAndCommentsAroundValues",
+                       kHeader
+                           + "; no blank line above\n[HKEY_CURRENT_USER\\T]\n\n\"a\"=\"1\"\n\n\n\"n\"=\"2\"\n"
+                             "; about the next key\n\n[HKEY_CURRENT_USER\\Other]\n\"b\"=dword:00000001\n",
+                       "T",
+                       kHeader
+                           + "; no blank line above\n[HKEY_CURRENT_USER\\T]\n\n\"a\"=\"1\"\n\n\n\"n\"=\"2\"\n"
+                             "\"New\"=dword:00000001\n; about the next key\n\n[HKEY_CURRENT_USER\\Other]\n"
+                             "\"b\"=dword:00000001\n",
+                       "n", RegType::String, "2" },
+        KeptLinesCase{ "HexListGoesOnToTheLastLineWithoutLineEnd",
+                       kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):61,00,\\\n  62,00", "T",
+                       kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):61,00,\\\n  62,00\n\"New\"=dword:00000001\n",
+                       "n", RegType::String, "ab" },
+        KeptLinesCase{ "HexListOpenOnTheLastLine", kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):61,00,\\", "T",
+                       kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"New\"=dword:00000001\n\"n\"=hex(1):61,00,\\\n", "n",
+                       RegType::String, "a" },
+        KeptLinesCase{ "NewKeyAboveAHexListOpenAtTheEnd",
+                       kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=hex(1):61,00,\\\n\n; the end\n", "U",
+                       kHeader
+                           + "\n[HKEY_CURRENT_USER\\U]\n\"New\"=dword:00000001\n\n[HKEY_CURRENT_USER\\T]\n"
+                             "\"n\"=hex(1):61,00,\\\n\n; the end\n",
+                       "n", RegType::String, "a" },
+        KeptLinesCase{ "HexListOpenBeforeAnotherValue",
+                       kHeader
+                           + "\n[HKEY_CURRENT_USER\\T]\n\"a\"=\"1\"\n\"n\"=hex(1):61,00,\\\n\"b\"=\"2\"\n\n"
+                             "[HKEY_CURRENT_USER\\Other]\n\"o\"=hex:01,\\\n",
+                       "T",
+                       kHeader
+                           + "\n[HKEY_CURRENT_USER\\T]\n\"a\"=\"1\"\n\"n\"=hex(1):61,00,\\\n\"b\"=\"2\"\n"
+                             "\"New\"=dword:00000001\n\n[HKEY_CURRENT_USER\\Other]\n\"o\"=hex:01,\\\n",
+                       "n", RegType::Other, "" },
+        KeptLinesCase{ "Utf16WithCrlfAndNoLineEndAtTheEnd",
+                       std::string("\xFF\xFE", 2) + utf16le(crlf(kHeader + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=\"x\"")),
+                       "U",
+                       kHeader
+                           + "\n[HKEY_CURRENT_USER\\T]\n\"n\"=\"x\"\n\n[HKEY_CURRENT_USER\\U]\n"
+                             "\"New\"=dword:00000001\n\n",
+                       "n", RegType::String, "x" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegistryFile, ValuesStraightUnderTheRoot)
 {
