@@ -16,10 +16,13 @@
 #   `?:` without its middle operand, ...).
 # - `and`, `or`, `not` and the other alternative tokens: MSVC without /permissive- (our CMake files
 #   do not set it) reads them as plain names; -fno-operator-names makes g++ do the same.
-# - names: GCC's own spellings (__attribute__, __builtin_*, ...), which -Wpedantic lets through, and
-#   the POSIX names that mingw-w64's standard headers declare (strcasecmp, popen, ssize_t, ...),
-#   which MSVC has not or has only as deprecated old names (C4996, an error under /WX). The code of
-#   every file of ours that the compiler reads, without comments and literals, is searched for them.
+# - names: GCC's own spellings that -Wpedantic lets through and MSVC has not (__attribute__,
+#   __builtin_*, __thread, __inline__, __restrict__, __sync_*, ...; MSVC's own __inline, __restrict
+#   and __alignof pass), inline assembly (asm, __asm__, __asm: MSVC compiles none for x64, where
+#   C4235 on __asm is always an error), and the POSIX names that mingw-w64's standard headers
+#   declare (strcasecmp, popen, ssize_t, ...), which MSVC has not or has only as deprecated old
+#   names (C4996, an error under /WX). The code of every file of ours that the compiler reads,
+#   without comments and literals, is searched for them.
 # Qt's and GoogleTest's headers come in as system headers, so their own warnings (Qt's dllimport
 # redeclarations) are theirs and not counted.
 set -euo pipefail
@@ -133,10 +136,14 @@ for file in "${files[@]}"; do
 done
 
 # Names that mingw-w64 takes and MSVC does not, as whole words ([A-Za-z0-9_]+ stands for a family):
-# GCC's own spellings, and the POSIX names that the C++ standard library's and Qt's headers declare
-# when read by mingw-w64.
+# GCC's own spellings (its alternate keywords, thread-local storage, local labels, complex parts,
+# atomic built-ins ...), inline assembly, and the POSIX names that the C++ standard library's and
+# Qt's headers declare when read by mingw-w64.
 gnu_names="__attribute__ __builtin_[A-Za-z0-9_]+ __extension__ __typeof__ __typeof __PRETTY_FUNCTION__
-  __asm__ asm gnu::[A-Za-z0-9_]+"
+  gnu::[A-Za-z0-9_]+ __thread __inline__ __restrict__ __volatile__ __volatile __const__ __const
+  __signed__ __signed __alignof__ __decltype __label__ __null __complex__ __real__ __imag__
+  __float128 __sync_[A-Za-z0-9_]+ __atomic_[A-Za-z0-9_]+"
+asm_names="asm __asm__ __asm"
 posix_names="ssize_t pid_t useconds_t off64_t alloca strcasecmp strncasecmp strtok_r strdup wcsdup
   popen pclose fileno fdopen unlink putenv getpid nanosleep clock_gettime mkstemp sched_yield
   pthread_[A-Za-z0-9_]+"
@@ -175,7 +182,7 @@ look_for() {
 names=$work/names
 code=$work/code
 : >"$names"
-any_name=$(pattern_of "$gnu_names" "$posix_names")
+any_name=$(pattern_of "$gnu_names" "$asm_names" "$posix_names")
 for file in "${files[@]}"; do
   # Most files name none of them, not even in a comment: no need to take those apart.
   grep -q -w -E "$any_name" "$file" || continue
@@ -183,6 +190,7 @@ for file in "${files[@]}"; do
     echo "$file: its comments could not be told from its code" >>"$names"
   fi
   { look_for "$gnu_names" "GCC's own spelling, which MSVC has not"
+    look_for "$asm_names" "inline assembly, which MSVC does not compile for x64"
     look_for "$posix_names" "a POSIX name, which MSVC has not or has only as a deprecated old one"
   } >>"$names" || true
 done
@@ -199,4 +207,5 @@ if [ $status -ne 0 ] || grep -q '^FAILED: ' "$log" || [ -n "$diagnostics" ] || [
 fi
 echo "Qt side for Windows: ${#sources[@]} sources compile-checked with $cxx (-Wpedantic, -Wshadow," \
   "-fno-operator-names, warnings as errors); the includes of ${#files[@]} files are the C++ standard" \
-  "library's, Qt's or our own, and their code holds no GCC-only or POSIX name"
+  "library's, Qt's or our own, and their code holds none of the GCC spellings, inline assembly or" \
+  "POSIX names that the check lists"

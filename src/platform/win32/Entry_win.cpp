@@ -3,12 +3,14 @@
 #include "platform/Error.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
+#include "platform/win32/FolderNames_win.h"
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -83,37 +85,15 @@ namespace
         return GetVolumeNameForVolumeMountPointW(wide.c_str(), volume, 64) != FALSE;
     }
 
-    /// The names in a folder with their attributes and reparse tags; an empty list where the user may not read
-    /// the folder, since the removal cannot empty it either.
-    std::vector<WIN32_FIND_DATAW> folder_entries(const std::string& folder)
+    /// The subfolders of a folder, links among them; none where the user may not read the folder, since the
+    /// removal cannot empty it either.
+    std::vector<win32::FolderEntry> subfolders(const std::string& folder)
     {
-        std::wstring pattern = to_wide_path(folder);
-        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
-            pattern += L'\\';
+        win32::FolderNames read = win32::folder_names(folder, win32::Names::Folders);
+        if (read.open_error == ERROR_FILE_NOT_FOUND || read.open_error == ERROR_ACCESS_DENIED) {
+            return {};
         }
-        pattern += L'*';
-        std::vector<WIN32_FIND_DATAW> entries;
-        WIN32_FIND_DATAW data{};
-        HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-        if (find == INVALID_HANDLE_VALUE) {
-            const DWORD err = GetLastError();
-            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_ACCESS_DENIED) {
-                return entries;
-            }
-            fail(err, folder);
-        }
-        do {
-            const wchar_t* n = data.cFileName;
-            if (!(n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0')))) {
-                entries.push_back(data);
-            }
-        } while (FindNextFileW(find, &data));
-        const DWORD err = GetLastError();
-        FindClose(find);
-        if (err != ERROR_NO_MORE_FILES) {
-            fail(err, folder);
-        }
-        return entries;
+        return std::move(read).or_fail();
     }
 
 } // namespace
@@ -217,13 +197,10 @@ TreeSurvey survey_tree(const std::string& folder)
         if (const auto id = folder_id(here)) {
             survey.folders.push_back(*id);
         }
-        for (const WIN32_FIND_DATAW& data : folder_entries(here)) {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                continue;
-            }
-            const std::string path = winpath::join(here, win32::entry_name(data.cFileName, here));
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                if (data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT && is_volume_mount_point(path)) {
+        for (const win32::FolderEntry& entry : subfolders(here)) {
+            const std::string path = winpath::join(here, entry.name);
+            if (entry.reparse_point) {
+                if (entry.reparse_tag == IO_REPARSE_TAG_MOUNT_POINT && is_volume_mount_point(path)) {
                     survey.mount_point = path;
                     return survey;
                 }

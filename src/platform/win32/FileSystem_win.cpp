@@ -3,9 +3,12 @@
 #include "platform/Error.h"
 #include "platform/Utf8.h"
 #include "platform/WinPath.h"
+#include "platform/win32/FolderNames_win.h"
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
+
+#include <utility>
 
 namespace platform
 {
@@ -81,36 +84,13 @@ PathKind kind_or_none(const std::string& path)
 
 std::vector<std::string> list_folder(const std::string& folder)
 {
-    std::wstring pattern = to_wide_path(folder);
-    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
-        pattern += L'\\';
+    win32::FolderNames read = win32::folder_names(folder);
+    if (read.open_error == ERROR_FILE_NOT_FOUND) {
+        return {}; // an empty drive root has not even "." and ".."
     }
-    pattern += L'*';
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
-        const DWORD err = GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND) {
-            return {}; // an empty drive root has not even "." and ".."
-        }
-        fail(err, folder);
-    }
-    struct Close {
-        HANDLE find;
-        ~Close() { FindClose(find); }
-    } close{ find };
     std::vector<std::string> names;
-    do {
-        const wchar_t* n = data.cFileName;
-        if (n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0'))) {
-            continue;
-        }
-        names.push_back(win32::entry_name(n, folder));
-    } while (FindNextFileW(find, &data));
-    const DWORD err = GetLastError();
-    if (err != ERROR_NO_MORE_FILES) {
-        fail(err, folder);
+    for (win32::FolderEntry& entry : std::move(read).or_fail()) {
+        names.push_back(std::move(entry.name));
     }
     return names;
 }

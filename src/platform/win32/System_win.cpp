@@ -275,7 +275,7 @@ std::vector<std::string> program_arguments(int, char**)
     for (const std::wstring& word : split_like_the_runtime(GetCommandLineW())) {
         // Converted so that it never fails: a lone surrogate keeps its own form and the argument stays
         // distinguishable.
-        words.push_back(utf16_to_utf8(std::u16string(word.begin(), word.end()), LoneSurrogate::Keep));
+        words.push_back(win32::to_utf8_kept(word));
     }
     return words;
 }
@@ -312,14 +312,7 @@ std::string error_text(int code)
         return prefix + "Unknown error " + std::to_string(id);
     }
     // No throwing conversion here: this text is what the throwing paths themselves report.
-    const int len = WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
-    if (len > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), out.data(), len, nullptr,
-                            nullptr);
-    }
-    return prefix + out;
+    return prefix + win32::to_utf8_shown(message);
 }
 
 bool has_display()

@@ -18,6 +18,14 @@ std::wstring to_wide_shown(const std::string& utf8);
 /// UTF-16 to UTF-8 (WideCharToMultiByte); throws platform::Error on malformed input.
 std::string to_utf8(const std::wstring& utf16);
 
+/// UTF-16 to UTF-8 for text that is only shown: a lone surrogate becomes U+FFFD instead of failing. Never throws
+/// (but for memory), so the system's descriptions of failures can come through here.
+std::string to_utf8_shown(const std::wstring& utf16);
+
+/// UTF-16 to UTF-8 that never fails: a lone surrogate keeps its own three-byte form (which no UTF-8 check
+/// accepts), so that two different texts stay two different texts.
+std::string to_utf8_kept(const std::wstring& utf16);
+
 /// to_utf8 for the name of an entry that the system lists in `folder`: a name that is no UTF-16 (a lone
 /// surrogate, which NTFS allows) is an error that names the entry, the surrogate in its own three-byte form.
 std::string entry_name(const wchar_t* name, const std::string& folder);

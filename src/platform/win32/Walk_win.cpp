@@ -1,47 +1,27 @@
 #include "platform/Walk.h"
 
 #include "platform/Error.h"
+#include "platform/win32/FolderNames_win.h"
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
 
+#include <utility>
+
 namespace platform
 {
 
-using win32::entry_name;
 using win32::to_wide_path;
 
 std::vector<WalkEntry> walk_folder(const std::string& folder)
 {
-    std::wstring pattern = to_wide_path(folder);
-    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
-        pattern += L'\\';
-    }
-    pattern += L'*';
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) {
-        fail(GetLastError(), folder);
-    }
-    struct Close {
-        HANDLE find;
-        ~Close() { FindClose(find); }
-    } close{ find };
     std::vector<WalkEntry> entries;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") {
-            continue;
-        }
+    for (win32::FolderEntry& found : win32::folder_names(folder).or_fail()) {
         WalkEntry entry;
-        entry.name = entry_name(data.cFileName, folder);
-        entry.is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.name = std::move(found.name);
+        entry.is_folder = found.folder;
+        entry.is_link = found.reparse_point;
         entries.push_back(std::move(entry));
-    } while (FindNextFileW(find, &data));
-    const DWORD err = GetLastError();
-    if (err != ERROR_NO_MORE_FILES) {
-        fail(err, folder);
     }
     return entries;
 }

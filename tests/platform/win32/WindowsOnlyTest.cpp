@@ -104,4 +104,23 @@ TEST(WindowsText, ShownTextReplacesBrokenBytesAndKeepsTheRest)
     EXPECT_THROW(platform::win32::to_wide("a\xFF"), platform::Error);
 }
 
+// The other way: names and messages from the system may hold a lone surrogate (NTFS allows one in a name).
+// Shown text replaces it; an argument keeps it, so that two different arguments never read as one.
+TEST(WindowsText, WideTextWithALoneSurrogateIsShownReplacedOrKeptWhole)
+{
+    using platform::win32::to_utf8_kept;
+    using platform::win32::to_utf8_shown;
+    const std::wstring lone = L"a\xD800z";
+    EXPECT_EQ(to_utf8_shown(lone), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(to_utf8_kept(lone), "a\xED\xA0\x80z");
+    EXPECT_NE(to_utf8_kept(lone), to_utf8_kept(L"a\xD801z"));
+    EXPECT_THROW(platform::win32::to_utf8(lone), platform::Error);
+    // Whole text, a pair beyond the BMP included, is the same whichever way it goes.
+    const std::wstring whole = L"\u5B89\u88C5 C:\\\xD83D\xDE00";
+    EXPECT_EQ(to_utf8_shown(whole), platform::win32::to_utf8(whole));
+    EXPECT_EQ(to_utf8_kept(whole), "安装 C:\\\xF0\x9F\x98\x80");
+    EXPECT_EQ(to_utf8_shown(L""), "");
+    EXPECT_EQ(to_utf8_kept(L""), "");
+}
+
 } // namespace
