@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 build=${VT_WIN_BUILD_DIR:-build-win}
 jobs=${VT_JOBS:-$(nproc)}
 
-# One run at a time in a build folder: two would build into the same files, and the wineserver that
-# the first ends when it is done would take the second's test programs with it. The lock goes with
-# this script however it ends; what the script starts does not hold it.
+# One run at a time in a build folder: two would build into the same files and run their tests in
+# one Wine prefix. The lock goes with this script however it ends; what the script starts does not
+# hold it.
 mkdir -p "$build"
 lock="$build/.test-windows.lock"
 if [ "${VT_WIN_RUN_LOCKED:-}" != "$lock" ]; then
@@ -32,9 +32,10 @@ VT_JOBS="$jobs" bash scripts/check-qt-windows.sh
 # shellcheck source=scripts/wine-env.sh
 . scripts/wine-env.sh "$build"
 vt_wine_prefix
-# One wineserver for the whole run instead of one per test program start.
-wineserver -p 2>/dev/null || true  # already running for this prefix is fine
-trap 'wineserver -k || true' EXIT
+# One wineserver for the whole run instead of one per test program start. It ends by itself ten
+# seconds after the last program in this prefix: ending it here would end the test programs of a
+# ctest that someone runs in this build folder meanwhile, and a run cut short leaves none behind.
+wineserver -p10 2>/dev/null || true  # already running for this prefix is fine
 # Wine's background services start with the first program and inherit its descriptors; started
 # here with none of ctest's pipes, they cannot keep a test's output open after the test ended.
 vt_wine cmd.exe /c exit </dev/null >/dev/null 2>&1
