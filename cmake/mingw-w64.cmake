@@ -14,7 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static runtime: the programs run under Wine with no MinGW DLLs beside them.
+# Static runtime: the programs run under Wine with no MinGW DLLs beside them. How Wine starts them is
+# set in the top CMakeLists.txt, which knows the build folder.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)

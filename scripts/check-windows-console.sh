@@ -3,13 +3,15 @@
 # set-up and line printer) runs under Wine on a pseudo-terminal, once on a code page 437 console and
 # once on a code page 936 one, and its lines must read back intact; through a pipe and into a file
 # it must still write the UTF-8 bytes. Usage: check-windows-console.sh BUILD_DIR (a mingw-w64 build).
-# Runs in the caller's WINEPREFIX (scripts/test-windows.sh sets a private one).
+# Runs in the build folder's own Wine prefix and home (scripts/wine-env.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: check-windows-console.sh BUILD_DIR}
 helper="$PWD/$build/tests/platform/vt_console_helper.exe"
 [ -f "$helper" ] || { echo "console check: $helper is missing" >&2; exit 1; }
-export WINEDEBUG=-all
+# shellcheck source=scripts/wine-env.sh
+. scripts/wine-env.sh "$build"
+vt_wine_prefix
 
 expected=$'目标文件夹 C:\\用户\\渲染农场\\VtClient\n安装失败：拒绝访问 D:\\Vantora渲染农场\n卸载Vantora渲染农场.lnk'
 
@@ -37,13 +39,13 @@ check_console() {  # NAME CODE_PAGE ENV...
   local name=$1 code_page=$2
   shift 2
   local chcp shown
-  chcp=$(env "$@" script -qec "wine cmd /c chcp" /dev/null </dev/null | screen_text)
+  chcp=$(env "$@" script -qec "$VT_WINE_LAUNCH wine cmd /c chcp" /dev/null </dev/null | screen_text)
   if [[ $chcp != *": $code_page" ]]; then
     echo "console check ($name): expected a code page $code_page console, Wine reports: $chcp" >&2
     failed=1
     return
   fi
-  shown=$(env "$@" script -qec "wine '$helper'" /dev/null </dev/null | screen_text)
+  shown=$(env "$@" script -qec "$VT_WINE_LAUNCH wine '$helper'" /dev/null </dev/null | screen_text)
   if [ "$shown" != "$expected" ]; then
     printf 'console check (%s, code page %s): the terminal shows\n%s\ninstead of\n%s\n' \
       "$name" "$code_page" "$shown" "$expected" >&2
@@ -58,7 +60,7 @@ check_console "LANG=zh_CN.UTF-8" 936 LOCPATH="$locales" LANG=zh_CN.UTF-8 LC_ALL=
 # A pipe and a file get the UTF-8 bytes, each line ended by CR LF as the C runtime writes text.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-wine "$helper" 2>"$scratch/err" </dev/null | cat >"$scratch/out"
+vt_wine "$helper" 2>"$scratch/err" </dev/null | cat >"$scratch/out"
 printf '%s\r\n' "$(sed -n 1p <<<"$expected")" "$(sed -n 3p <<<"$expected")" >"$scratch/want-out"
 printf '%s\r\n' "$(sed -n 2p <<<"$expected")" >"$scratch/want-err"
 if cmp -s "$scratch/out" "$scratch/want-out" && cmp -s "$scratch/err" "$scratch/want-err"; then

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Windows' own reg.exe (Wine's) must read the registry stand-in's file: a hive written on this host
 # through the stand-in is imported with `reg import`, and `reg query` must give back the ten values
-# of the uninstall entry exactly, Chinese included. Runs in the private Wine prefix that
-# scripts/test-windows.sh makes; VT_BUILD_DIR names the host build folder (default build).
+# of the uninstall entry exactly, Chinese included. Runs in the Wine prefix and home of the mingw-w64
+# build folder (scripts/wine-env.sh), VT_WIN_BUILD_DIR (default build-win); VT_BUILD_DIR names the
+# host build folder (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-: "${WINEPREFIX:?run from scripts/test-windows.sh, which makes the private Wine prefix}"
 host_build=${VT_BUILD_DIR:-build}
+win_build=${VT_WIN_BUILD_DIR:-build-win}
 cmake -S . -B "$host_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$host_build" -j"${VT_JOBS:-$(nproc)}" --target vt_reg_tool >/dev/null
 tool=$(find "$host_build" -type f -name vt_reg_tool -perm -u+x | head -1)
@@ -44,16 +45,24 @@ done
 XDG_CONFIG_HOME="$scratch" "$tool" set "$key" "${args[@]}"
 hive="$scratch/VantoraInstaller/HKEY_CURRENT_USER.reg"
 
+mkdir -p "$win_build"
+# shellcheck source=scripts/wine-env.sh
+. scripts/wine-env.sh "$win_build"
+vt_wine_prefix
+
 # A value left by an earlier run must not answer for this import.
-wine reg delete "HKCU\\$key" /f >/dev/null 2>&1 || true
+vt_wine reg delete "HKCU\\$key" /f >/dev/null 2>&1 || true
 cp "$hive" "$scratch/hive.reg"
-if ! (cd "$scratch" && wine reg import hive.reg); then
+if ! (cd "$scratch" && vt_wine reg import hive.reg); then
   echo "reg import refused the stand-in's hive" >&2
   exit 1
 fi
-# reg.exe prints in the console's code page: under a Chinese locale that is GBK.
-actual=$(LC_ALL=zh_CN.UTF-8 wine reg query "HKCU\\$key" | iconv -f GBK -t UTF-8 | tr -d '\r' | grep '^    ' | sort)
-wine reg delete "HKCU\\$key" /f >/dev/null 2>&1 || true
+# reg.exe prints in the console's code page: under a Chinese locale that is GBK. The locale goes to
+# Wine alone (not through vt_wine: bash would take it for itself and warn where it is not installed).
+# shellcheck disable=SC2086 # VT_WINE_LAUNCH is a command and its switch, or nothing
+actual=$(LC_ALL=zh_CN.UTF-8 $VT_WINE_LAUNCH wine reg query "HKCU\\$key" | iconv -f GBK -t UTF-8 | tr -d '\r' \
+  | grep '^    ' | sort)
+vt_wine reg delete "HKCU\\$key" /f >/dev/null 2>&1 || true
 
 if [ "$actual" != "$(printf '%s' "$expected" | sort)" ]; then
   echo "reg import of the stand-in's hive: reg query does not give back the values written" >&2

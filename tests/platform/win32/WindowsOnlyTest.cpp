@@ -1,6 +1,5 @@
 // What only a Windows system (here: Wine) can show: the system's own tools see our registry
 // writes, and the shell's administrator query answers.
-#include "DelayedExpansion.h"
 #include "PlatformTestSupport.h"
 #include "ScratchHive.h"
 #include "TestSupport.h"
@@ -53,14 +52,11 @@ TEST(WindowsShell, CommandLinesRunWithDelayedExpansionOff)
 }
 
 // A user whose registry turns delayed expansion on for every command shell: "rd" must still remove the folder that
-// the path names, not the one that a variable in it names. Wine's cmd.exe reads no such setting, so there the case
-// shows only that the shell takes the switch and removes the folder named.
+// the path names, not the one that a variable in it names. That setting is the user's own and stays as it is, so the
+// case shows the switch at work where it is on; elsewhere, and under Wine, whose cmd.exe reads no such setting, it
+// shows that the shell takes the switch and removes the folder named.
 TEST(WindowsShell, AVariableInBangsNamesNoOtherFolderToRemove)
 {
-    const DelayedExpansionOn delayed;
-    if (!delayed.on()) {
-        GTEST_SKIP() << "this user's registry keeps delayed expansion off for the command shell";
-    }
     TempDir dir;
     const std::string named = dir.write("a!VT_SHELL_TEST!b/old.txt", "old client");
     const std::string other = dir.write("aOTHERb/keep.txt", "someone else's");
