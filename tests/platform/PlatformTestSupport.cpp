@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include "platform/Process.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
 
@@ -115,4 +116,23 @@ void OwnedProcess::end()
         m_process->kill();
         wait_ended(std::chrono::seconds(10));
     }
+}
+
+testing::AssertionResult OwnedProcess::listed() const
+{
+    for (const platform::ProcessInfo& p : platform::process_list()) {
+        if (p.id != m_id) {
+            continue;
+        }
+        if (p.name != m_image_name) {
+            return testing::AssertionFailure()
+                << "process " << m_id << " is listed as \"" << p.name << "\", not \"" << m_image_name << "\"";
+        }
+        if (p.parent_id != own_process_id()) {
+            return testing::AssertionFailure() << "process " << m_id << " is listed with the parent " << p.parent_id
+                                               << ", not the test (" << own_process_id() << ")";
+        }
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "process " << m_id << " is missing from the list";
 }

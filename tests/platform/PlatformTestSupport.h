@@ -54,6 +54,8 @@ public:
     bool wait_ended(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     /// Ends the process held by force, through the reference, and waits for its end.
     void end();
+    /// Whether the system's process list has it under `image_name`, with the calling process as its parent.
+    testing::AssertionResult listed() const;
 
 private:
     std::string m_pid_file;

@@ -180,11 +180,7 @@ TEST(Processes, ListedStartedAndKilled)
     ASSERT_GT(platform::shell_execute("open", program, sleeper.pid_words() + " sleep 60", 0), 32);
     ASSERT_TRUE(sleeper.started());
 
-    const auto list = platform::process_list();
-    const auto listed = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == sleeper.id(); });
-    ASSERT_TRUE(listed != list.end()) << "process " << sleeper.id() << " is missing from the list";
-    EXPECT_EQ(listed->name, name);
-    EXPECT_EQ(listed->parent_id, own_process_id()) << "the test started it";
+    EXPECT_TRUE(sleeper.listed());
 
     // Still this process's id: on Windows the test's handle keeps it from going to another, and elsewhere the
     // process still runs (it sleeps for a minute).

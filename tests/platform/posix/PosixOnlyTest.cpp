@@ -479,11 +479,7 @@ TEST_P(OddProcessName, IsListedAndEndedByTaskkill)
     ASSERT_GT(platform::shell_execute("", program, process.pid_words() + " sleep 60", 0), 32);
     ASSERT_TRUE(process.started());
 
-    const auto list = platform::process_list();
-    const auto listed = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == process.id(); });
-    ASSERT_TRUE(listed != list.end()) << "process " << process.id() << " is missing from the list";
-    EXPECT_EQ(listed->name, name);
-    EXPECT_EQ(listed->parent_id, own_process_id()) << "the test started it";
+    EXPECT_TRUE(process.listed());
 
     EXPECT_EQ(platform::run_shell(k_taskkill + name), 0);
     EXPECT_TRUE(process.wait_ended()) << "it still runs";
