@@ -493,25 +493,34 @@ INSTANTIATE_TEST_SUITE_P(ProcessList, OddProcessName,
 
 TEST(ProcessList, ProcessesThatEndWhileItIsMadeAreLeftOut)
 {
-    // Children that end and are collected all the time: some are in /proc when the folder is listed and gone when
-    // their stat line is read.
+    // Children that end at once and are collected in batches: many stand in /proc as ended processes, whose stat
+    // line can still be opened, and are gone when it is read.
     std::atomic<bool> done{ false };
     std::vector<std::thread> churn;
     for (int i = 0; i < 3; ++i) {
         churn.emplace_back([&] {
             while (!done) {
-                const pid_t child = fork();
-                if (child == 0) {
-                    _exit(0);
+                std::vector<pid_t> batch;
+                for (int k = 0; k < 200; ++k) {
+                    const pid_t child = fork();
+                    if (child == 0) {
+                        _exit(0);
+                    }
+                    if (child > 0) {
+                        batch.push_back(child);
+                    }
                 }
-                if (child > 0) {
+                for (const pid_t child : batch) {
                     waitpid(child, nullptr, 0);
                 }
             }
         });
     }
+    // Bounded in time as well: each fork stalls the listing thread's memory, and two suites at once make every
+    // round slower still.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     std::string error;
-    for (int round = 0; round < 300 && error.empty(); ++round) {
+    for (int round = 0; round < 300 && error.empty() && std::chrono::steady_clock::now() < end; ++round) {
         try {
             platform::process_list();
         } catch (const std::exception& e) {
