@@ -84,26 +84,7 @@ std::string to_utf8(const std::wstring& utf16)
 
 std::string to_utf8_shown(const std::wstring& utf16)
 {
-    std::string out;
-    for (std::size_t at = 0; at < utf16.size();) {
-        // The size argument is an int: a larger text goes in pieces, none cut inside a surrogate pair.
-        std::size_t len = utf16.size() - at;
-        if (len > INT_MAX) {
-            len = INT_MAX;
-            if (IS_HIGH_SURROGATE(utf16[at + len - 1])) {
-                --len;
-            }
-        }
-        const int in_len = static_cast<int>(len);
-        const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data() + at, in_len, nullptr, 0, nullptr, nullptr);
-        if (n > 0) {
-            const std::size_t old = out.size();
-            out.resize(old + static_cast<std::size_t>(n));
-            WideCharToMultiByte(CP_UTF8, 0, utf16.data() + at, in_len, out.data() + old, n, nullptr, nullptr);
-        }
-        at += len;
-    }
-    return out;
+    return utf16_to_utf8(std::u16string(utf16.begin(), utf16.end()), LoneSurrogate::Replace);
 }
 
 std::string to_utf8_kept(const std::wstring& utf16)
